@@ -1,0 +1,29 @@
+// What the door needs of DOS itself: numbered run-time errors and the end of
+// the program. Both travel as exceptions so that every ending unwinds the
+// stack and each destructor gives back what it took (terminal mode, line
+// settings, open files).
+#pragma once
+
+#include <string>
+
+namespace gw {
+
+// A failing file, device or memory operation. `number` is the error number
+// shown by the error trap (53 file not found, 62 input past end, ...).
+struct DosError {
+  int number;
+};
+
+// The end of the program with a DOS return code. Thrown by the endings and
+// caught only in main, which returns the code.
+struct ProgramExit {
+  int code;
+};
+
+// Host errno to the error numbers of the error trap.
+int DosErrorFromErrno(int err);
+
+// Raise `DosError` for the current errno.
+[[noreturn]] void RaiseErrno();
+
+}  // namespace gw

@@ -1,0 +1,35 @@
+// The whole platform as the door framework sees it: one small set of
+// interfaces, bound to the host in main and to a fake in the tests.
+#pragma once
+
+#include "platform/Keyboard.h"
+#include "platform/Process.h"
+#include "platform/SerialDriver.h"
+#include "platform/Ticks.h"
+#include "platform/VideoSurface.h"
+
+namespace gw {
+
+// The local console: the keyboard and the screen surface, and the moments at
+// which the host shows the surface to the sysop.
+class LocalConsole : public LocalKeyboard {
+ public:
+  virtual VideoSurface& Screen() = 0;
+  // Bring the sysop's terminal up to date with the surface. Called after
+  // each piece of output, at key polls and before pauses; never per byte.
+  virtual void Refresh() = 0;
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+  virtual TickSource& Clock() = 0;
+  virtual LocalConsole& Console() = 0;
+  virtual SerialDriver& Serial() = 0;
+  virtual ProcessServices& Process() = 0;
+  // Sleep until a local key or a byte from the caller may have arrived, or
+  // the tick counter may have changed. Costs no processor time while idle.
+  virtual void Idle() = 0;
+};
+
+}  // namespace gw

@@ -1,0 +1,56 @@
+// The local screen: 80 x 25 cells of character and attribute, standing for
+// PC text-mode video memory. The emulator and the status area write cells
+// directly; the scroll, blank and cursor operations stand for the BIOS video
+// services. Rows and columns count from 1.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace gw {
+
+struct Cell {
+  uint8_t ch = ' ';
+  uint8_t attr = 7;
+  bool operator==(const Cell&) const = default;
+};
+
+class VideoSurface {
+ public:
+  static constexpr int kCols = 80;
+  static constexpr int kRows = 25;
+
+  VideoSurface() { Clear(7); }
+
+  Cell& At(int row, int col) { return cells_[(row - 1) * kCols + (col - 1)]; }
+  const Cell& At(int row, int col) const { return cells_[(row - 1) * kCols + (col - 1)]; }
+  const std::array<Cell, kCols * kRows>& Cells() const { return cells_; }
+
+  // Blank all 25 rows.
+  void Clear(uint8_t attr);
+
+  // INT 10h 06h / 07h over the rectangle (1-based, inclusive): move the lines
+  // up or down by `lines`, filling with blanks in `attr`; 0 (or more lines
+  // than the rectangle holds) blanks it. Coordinates are trusted to lie on
+  // the screen.
+  void ScrollUp(int top, int left, int bottom, int right, int lines, uint8_t attr);
+  void ScrollDown(int top, int left, int bottom, int right, int lines, uint8_t attr);
+
+  // Direct video write: each character with `attr` from (row, col) on; a text
+  // that runs past column 80 continues on the next row, and nothing beyond
+  // column 80 of row 25 is written. The cursor does not move.
+  void WriteDirect(int row, int col, std::string_view text, uint8_t attr);
+
+  // The hardware cursor (INT 10h 02h).
+  void SetCursor(int row, int col) { cursorRow_ = row; cursorCol_ = col; }
+  int CursorRow() const { return cursorRow_; }
+  int CursorCol() const { return cursorCol_; }
+
+ private:
+  std::array<Cell, kCols * kRows> cells_{};
+  int cursorRow_ = 1;
+  int cursorCol_ = 1;
+};
+
+}  // namespace gw
