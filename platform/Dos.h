@@ -12,12 +12,14 @@ namespace gw {
 // shown by the error trap (53 file not found, 62 input past end, ...).
 struct DosError {
   int number;
+  bool inFramework = false;  // raised by the door framework's own operations
 };
 
 // The end of the program with a DOS return code. Thrown by the endings and
 // caught only in main, which returns the code.
 struct ProgramExit {
   int code;
+  std::string message = {};  // shown on the sysop's terminal once it is restored
 };
 
 // Host errno to the error numbers of the error trap.
