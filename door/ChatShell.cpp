@@ -1,0 +1,117 @@
+// The sysop's two ways of taking over a call for a while: a chat with the
+// caller, and a shell on the BBS machine.
+#include "door/Door.h"
+#include "platform/Dos.h"
+
+namespace gw {
+
+namespace {
+constexpr size_t kChatWidth = 80;
+enum class Typist { kNone, kSysop, kCaller };
+}  // namespace
+
+void Door::DosShell() {
+  PrintLine("\r\n" + messages_[26]);
+  VideoSurface& screen = platform_.Console().Screen();
+  screen.Clear(7);
+  // The emulator's cursor is kept; only the hardware cursor moves, so the
+  // return message lands where the caller's text stood.
+  emulator_->EmulateText("\r\n" + messages_[27]);
+  screen.SetCursor(Setting(11), 1);
+  platform_.Console().Refresh();
+  try {
+    platform_.Process().RunShell();
+  } catch (DosError& e) {
+    e.inFramework = true;
+    throw;
+  }
+  settings_[15] = 1;
+  // The caller should not be timed out for the time the sysop was away.
+  if (activeWaitStart_ != nullptr) *activeWaitStart_ = Now();
+  DrawStatusLine();
+  PrintLine("\r\n" + messages_[28] + "\r\n");
+}
+
+void Door::SysopChat() {
+  StopClock();
+  settings_[16] = 1;
+  PrintLine(messages_[1]);
+  emulator_->EmulateText(messages_[2]);
+  PrintLine(messages_[3]);
+  PurgeInput();
+
+  LocalConsole& console = platform_.Console();
+  std::string line;
+  Typist last = Typist::kNone;
+  for (;;) {
+    PollHotKeys();
+    UpdateClock();  // the time limit stays in force during a chat
+    std::string callerKey;
+    if (LinkCharReady()) callerKey = std::string(1, static_cast<char>(LinkReadChar()));
+    std::string sysopKey;
+    if (!console.AltHeld() && console.KeyAvailable()) {
+      const BiosKey k = console.TakeKey();
+      sysopKey = k.ch != 0 ? std::string(1, static_cast<char>(k.ch))
+                           : std::string{'\0', static_cast<char>(k.scan)};
+    }
+
+    std::string key;
+    bool fromSysop = false;
+    if (!sysopKey.empty()) {
+      key = sysopKey;
+      fromSysop = true;
+      if (last != Typist::kSysop) {
+        PrintText(messages_[4]);
+        last = Typist::kSysop;
+      }
+    } else if (!callerKey.empty()) {
+      key = callerKey;
+      if (last != Typist::kCaller) {
+        PrintText(messages_[5]);
+        last = Typist::kCaller;
+      }
+    } else {
+      ReleaseTimeSlice();
+      continue;
+    }
+
+    if (key.size() == 2) continue;
+    const char c = key[0];
+    if (c == '\r') {
+      BlankLines(1);
+      line.clear();
+    } else if (c == '\b') {
+      if (!line.empty()) {
+        line.pop_back();
+        EraseBack(1);
+      }
+    } else if (c == '\x1b') {
+      if (fromSysop) break;
+    } else {
+      line += c;
+      if (line.size() < kChatWidth) {
+        PrintText(std::string_view(&c, 1));
+      } else {
+        const size_t blank = line.rfind(' ');
+        if (blank != std::string::npos) {
+          const int p = static_cast<int>(blank) + 1;
+          EraseBack(79 - p);
+          BlankLines(1);
+          line.erase(0, blank + 1);
+          PrintText(line);
+        } else {
+          line.clear();
+          PrintText(std::string_view(&c, 1));
+        }
+      }
+    }
+  }
+
+  PrintLine(messages_[6]);
+  settings_[16] = 0;
+  ResumeClock();
+  settings_[15] = 1;
+  if (activeWaitStart_ != nullptr) *activeWaitStart_ = Now();
+}
+
+}  // namespace gw

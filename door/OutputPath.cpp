@@ -1,0 +1,96 @@
+// The output path: every byte goes to the caller first, then through the
+// local emulator, so that the sysop's screen mirrors the caller's.
+#include "door/Door.h"
+
+namespace gw {
+
+namespace {
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::string_view kEraseSeq = "\b \b";
+constexpr std::string_view kBright = "\x1b[1m";
+constexpr std::string_view kReset = "\x1b[0m";
+constexpr std::string_view kAnsiClear = "\x1b[0m\x1b[2J";
+
+// PC colour (0-7) to the digit of its ANSI colour code.
+constexpr char kAnsiDigit[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
+
+std::string AnsiColour(char layer, int colour) {
+  return std::string("\x1b[") + layer + kAnsiDigit[colour & 7] + 'm';
+}
+}  // namespace
+
+void Door::PrintText(std::string_view text) {
+  PrintRaw(text);
+  UpdateClock();
+}
+
+void Door::PrintRaw(std::string_view text) {
+  LinkSend(text);
+  emulator_->EmulateText(text);
+  platform_.Console().Refresh();
+}
+
+void Door::PrintLine(std::string_view text) {
+  std::string line(text);
+  line += kLineEnd;
+  PrintText(line);
+}
+
+void Door::BlankLines(int count) {
+  for (int i = 0; i < count; ++i) PrintText(kLineEnd);
+}
+
+void Door::EraseBack(int count) {
+  for (int i = 0; i < count; ++i) PrintText(kEraseSeq);
+}
+
+void Door::RingBell() { LinkSend("\a"); }
+
+void Door::ClearScreen() {
+  PrintText(emulation_ == 1 ? kAnsiClear : std::string_view("\f"));
+  UpdateClock();
+  DrawStatusLine();
+}
+
+std::string Door::CentreText(std::string_view text) {
+  const int length = static_cast<int>(text.size());
+  // No column is left to centre in: the text goes out as it is.
+  if (length >= 79) return std::string(text);
+  const int s = (80 - length) / 2;
+  std::string prefix;
+  if (emulation_ >= 2) {
+    prefix = {'\x16', '\x08', static_cast<char>(emulator_->CursorRow()), static_cast<char>(s)};
+  } else if (emulation_ == 1) {
+    prefix = "\x1b[" + std::to_string(s - 1) + "C";
+  } else {
+    prefix = "\r" + std::string(static_cast<size_t>(s), ' ');
+  }
+  return prefix + std::string(text);
+}
+
+std::string Door::ColourCode(int fg, int bg) {
+  const int a = emulator_->Attribute();
+  std::string code;
+  if (emulation_ >= 2) {
+    const int n = (bg * 16 + fg) & 255;
+    if (n != a) code = {'\x16', '\x01', static_cast<char>(n)};
+  } else if (emulation_ == 1) {
+    const int cf = a % 16;
+    bool reset = false;
+    if (fg != cf) {
+      if (cf <= 7 && fg >= 8) code += kBright;
+      if (cf >= 8 && fg <= 7) {
+        code += kReset;
+        reset = true;
+      }
+      code += AnsiColour('3', fg);
+    }
+    const int inForce = reset ? 0 : a / 16;
+    if (bg != inForce) code += AnsiColour('4', bg);
+  }
+  return code;
+}
+
+void Door::SetColour(int fg, int bg) { PrintText(ColourCode(fg, bg)); }
+
+}  // namespace gw

@@ -1,0 +1,117 @@
+// The session clock and the inactivity timer, both in clock seconds of 18
+// ticks, both correct across midnight.
+#include <algorithm>
+#include <climits>
+
+#include "door/Door.h"
+
+namespace gw {
+
+namespace {
+constexpr int32_t kTicksPerClockSecond = 18;
+constexpr int32_t kClockSecondsPerDay = 87391;
+}  // namespace
+
+int32_t Door::Now() {
+  return static_cast<int32_t>(platform_.Clock().Ticks() / kTicksPerClockSecond);
+}
+
+int32_t Door::Since(int32_t now, int32_t earlier) {
+  int32_t d = now - earlier;
+  if (d < 0) d += kClockSecondsPerDay;
+  return d;
+}
+
+int32_t Door::TimeLeft() { return timeLimit_ - Since(Now(), sessionStart_); }
+
+void Door::StartClock() {
+  const int64_t limit = static_cast<int64_t>(ParseNumber(messages_[35])) * 60;
+  // A hostile minute count must not overflow; a day is more than any call.
+  timeLimit_ = static_cast<int32_t>(std::clamp<int64_t>(limit, INT32_MIN / 2, INT32_MAX / 2));
+  sessionStart_ = Now() - 1;
+}
+
+void Door::UpdateClock() {
+  const int32_t left = TimeLeft();
+  if (Setting(17) != 0) {
+    const std::string field = Setting(9) == 1
+                                  ? " " + std::to_string(left / 60 + 1) + messages_[37]
+                                  : messages_[25];
+    WriteStatus(25, 72, field);
+  }
+  if (left <= 0) TimeLimitExceeded();
+  if (Setting(13) > left && Setting(13) > 0 && !warningGiven_) {
+    RingBell();
+    PrintRaw("\r\n" + messages_[29] + "\r\n");
+    warningGiven_ = true;
+  }
+}
+
+void Door::WaitForKey() {
+  int32_t waitStart = Now();
+  bool warned = false;
+  int32_t* outer = activeWaitStart_;
+  activeWaitStart_ = &waitStart;
+  struct Restore {
+    int32_t*& slot;
+    int32_t* value;
+    ~Restore() { slot = value; }
+  } restore{activeWaitStart_, outer};
+
+  for (;;) {
+    if (KeyWaiting() != 0) return;
+    if (Setting(20) == 1) ReleaseTimeSlice();
+    PollHotKeys();
+    UpdateClock();
+    const int32_t idle = Since(Now(), waitStart);
+    if (idle > Setting(3) - 30 && !warned) {
+      RingBell();
+      PrintLine(messages_[7]);
+      warned = true;
+    }
+    if (idle > Setting(3)) {
+      PrintLine(messages_[8]);
+      TickPause(54);
+      HangUp();
+      DoorShutdown();
+    }
+  }
+}
+
+void Door::StopClock() {
+  UpdateClock();
+  minutesNoted_ = TimeLeft() / 60 + 1;
+  settings_[9] = 0;
+}
+
+void Door::ResumeClock() {
+  timeLimit_ = 60 * minutesNoted_ - 1;
+  sessionStart_ = Now();
+  UpdateClock();
+  settings_[9] = 1;
+}
+
+void Door::TimeLimitExceeded() {
+  WriteStatus(Setting(6) + 1, 70, messages_[18]);
+  RingBell();
+  PrintRaw(messages_[19]);
+  HangUp();
+  DoorShutdown();
+}
+
+void Door::TickPause(int ticks) {
+  platform_.Console().Refresh();
+  TickSource& clock = platform_.Clock();
+  uint32_t last = clock.Ticks();
+  int64_t passed = 0;
+  while (passed < ticks) {
+    platform_.Idle();
+    const uint32_t now = clock.Ticks();
+    // Ticks that passed during one idle wait all count, so a host that
+    // oversleeps does not stretch the pause.
+    passed += (now + kTicksPerDay - last) % kTicksPerDay;
+    last = now;
+  }
+}
+
+}  // namespace gw

@@ -1,0 +1,72 @@
+// The status area below the caller's text window, written straight into the
+// local screen (never through the emulator, never to the caller), and the
+// sysop's ALT keys.
+#include <algorithm>
+
+#include "door/Door.h"
+
+namespace gw {
+
+void Door::WriteStatus(int row, int col, std::string_view text) {
+  platform_.Console().Screen().WriteDirect(row, col, text, static_cast<uint8_t>(Setting(8)));
+}
+
+void Door::DrawStatusLine() {
+  if (Setting(17) == 0) return;
+  const std::string blanks(80, ' ');
+  for (int row = std::max(Setting(6) + 1, 1); row <= 25; ++row) WriteStatus(row, 1, blanks);
+  WriteStatus(25, 2, messages_[30]);
+  WriteStatus(25, Setting(18), localMode_ ? messages_[36] : messages_[32]);
+  if (Setting(6) < 24) WriteStatus(Setting(6) + 1, 1, messages_[24]);
+  UpdateClock();
+}
+
+void Door::StatusMessage(std::string_view text) {
+  WriteStatus(25, 1, std::string(80, ' '));
+  const int col = (80 - static_cast<int>(text.size())) / 2;
+  WriteStatus(25, std::max(col, 1), text);
+  platform_.Console().Refresh();
+}
+
+void Door::PollHotKeys() {
+  const bool lost = Setting(7) == 1 && LinkCarrierLost();
+
+  LocalConsole& console = platform_.Console();
+  if (console.AltHeld() && console.KeyAvailable()) {
+    const BiosKey key = console.TakeKey();
+    const bool exitKeys = Setting(12) == 1;
+    const bool timeKeys = Setting(14) == 1 && Setting(9) != 0;
+    switch (key.scan) {
+      case scan::kAltH:  // hang up
+        HangUp();
+        DoorShutdown();
+      case scan::kAltX:  // back to the BBS
+      case scan::kAltR:
+        if (exitKeys) DoorShutdown();
+        break;
+      case scan::kAltJ:
+        DosShell();
+        break;
+      case scan::kAltC:
+        if (Setting(16) == 0) SysopChat();
+        break;
+      case scan::kAltMinus:  // one minute less
+        if (timeKeys) timeLimit_ -= 60;
+        break;
+      case scan::kAltEquals:  // one minute more
+        if (timeKeys) {
+          timeLimit_ += 60;
+          // The caller hears the low-time warning again once the time left
+          // falls below the threshold anew.
+          if (TimeLeft() >= Setting(13)) warningGiven_ = false;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+
+  if (lost) CarrierLost();
+}
+
+}  // namespace gw

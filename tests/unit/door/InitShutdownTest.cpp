@@ -1,0 +1,115 @@
+#include "DoorFixture.h"
+
+namespace gw::test {
+namespace {
+
+TEST_F(DoorTest, LocalSessionOpensNoLinkAndShowsLocalMode) {
+  Start("0");
+  EXPECT_EQ(linkMode, kLinkLocal);
+  EXPECT_TRUE(door.LocalMode());
+  EXPECT_TRUE(p.serial.calls.empty());
+  EXPECT_EQ(p.Row(24), messages[24]);
+  EXPECT_EQ(p.Row(25).substr(0, 11), " John Smith");
+  EXPECT_EQ(p.Row(25).substr(41, 10), "Local Mode");
+  EXPECT_EQ(p.Row(25).substr(71), " 60 min. ");
+  EXPECT_EQ(p.console.screen.At(25, 1).attr, 27);
+  EXPECT_EQ(p.console.screen.At(1, 1).ch, ' ');
+}
+
+TEST_F(DoorTest, PortTextDecidesTheSession) {
+  struct Case {
+    const char* port;
+    bool local;
+  } cases[] = {{"0", true}, {"", true}, {"COM1", true}, {" 2", false}, {"2", false}};
+  for (const Case& c : cases) {
+    fake::FakePlatform fp;
+    Door d{fp};
+    int mode = 0, f = 2, i = 0;
+    DoorMessageTable m = StandardMessages(true);
+    m[33] = c.port;
+    d.DoorInit(m, StandardSettings(), mode, f, i);
+    EXPECT_EQ(d.LocalMode(), c.local) << c.port;
+    EXPECT_EQ(fp.serial.calls.empty(), c.local) << c.port;
+  }
+}
+
+TEST_F(DoorTest, FossilLinkGetsItsLabelAndTheCallerAClearScreen) {
+  p.serial.fossilAnswers = true;
+  messages[33] = " 2";
+  door.DoorInit(messages, settings, linkMode, flow, irq);
+  EXPECT_EQ(linkMode, kLinkFossil);
+  EXPECT_EQ(p.serial.calls[0], "FossilProbe 2");
+  EXPECT_EQ(p.serial.calls[1], "Open 2 2 1");
+  EXPECT_EQ(p.serial.calls[2], "SetCarrierWatch 1");
+  EXPECT_EQ(door.Messages()[32], "2400 Baud (Fossil)");
+  EXPECT_EQ(p.Row(25).substr(41, 18), "2400 Baud (Fossil)");
+  EXPECT_EQ(p.serial.sent, "\x1b[0m\x1b[2J");
+}
+
+TEST_F(DoorTest, NoFossilMeansUartAndLinkModeOneSkipsTheProbe) {
+  p.serial.fossilAnswers = false;
+  Start("1");
+  EXPECT_EQ(linkMode, kLinkUart);
+  EXPECT_EQ(p.serial.calls[1], "Open 1 2 0");
+  EXPECT_EQ(door.Messages()[32], "2400 Baud");
+
+  fake::FakePlatform fp;
+  Door d{fp};
+  int mode = 1, f = 2, i = 0;
+  d.DoorInit(messages, settings, mode, f, i);
+  EXPECT_EQ(fp.serial.calls[0], "Open 1 2 0");
+}
+
+TEST_F(DoorTest, PortThatCannotBeOpenedEndsCleanlyWithAMessage) {
+  p.serial.openFails = true;
+  try {
+    Start("3");
+    FAIL() << "DoorInit returned";
+  } catch (const ProgramExit& e) {
+    EXPECT_EQ(e.code, 0);
+    EXPECT_NE(e.message.find("COM3"), std::string::npos);
+  }
+}
+
+TEST(ParseNumber, LeadingIntegerOfText) {
+  struct Case {
+    const char* text;
+    int32_t value;
+  } cases[] = {{"", 0},      {"  12", 12},  {"7x", 7},       {"-3", -3},    {"abc", 0},
+               {"&H1F", 31}, {"&hff", 255}, {" 2400 Baud", 2400}, {"-", 0}};
+  for (const Case& c : cases) EXPECT_EQ(Door::ParseNumber(c.text), c.value) << c.text;
+}
+
+TEST_F(DoorTest, ShutdownSendsOnlyTheResetToAnsiAndNothingToPlainCallers) {
+  p.serial.fossilAnswers = true;
+  Start("1", "1");
+  EXPECT_EQ(RunToExit([&] { door.DoorShutdown(); }), 0);
+  EXPECT_EQ(p.serial.sent, "\x1b[0m");
+  EXPECT_EQ(p.serial.calls.back(), "Close");
+  EXPECT_EQ(p.Row(25).substr(29, 21), "  Returning to BBS...");
+
+  fake::FakePlatform fp;
+  Door plain{fp};
+  int mode = 0, f = 2, i = 0;
+  DoorMessageTable m = StandardMessages(false);
+  m[33] = "1";
+  m[34] = "0";
+  plain.DoorInit(m, StandardSettings(), mode, f, i);
+  fp.serial.sent.clear();
+  try {
+    plain.DoorShutdown();
+  } catch (const ProgramExit& e) {
+    EXPECT_EQ(e.code, 0);
+  }
+  EXPECT_EQ(fp.serial.sent, "");
+}
+
+TEST_F(DoorTest, LocalShutdownClearsTheWholeScreen) {
+  Start("0");
+  EXPECT_EQ(RunToExit([&] { door.DoorShutdown(); }), 0);
+  for (int r = 1; r <= 25; ++r) EXPECT_EQ(p.Row(r), std::string(80, ' ')) << r;
+  EXPECT_TRUE(p.serial.calls.empty());
+}
+
+}  // namespace
+}  // namespace gw::test

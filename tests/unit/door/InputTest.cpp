@@ -1,0 +1,98 @@
+#include "DoorFixture.h"
+
+namespace gw::test {
+namespace {
+
+class InputTest : public DoorTest {
+ protected:
+  void SetUp() override {
+    p.serial.fossilAnswers = true;
+    Start("1", "1");
+  }
+};
+
+TEST_F(InputTest, PromptChoiceTakesOnlyListedKeysInUpperCase) {
+  p.CallerTypes("\r xy", 5);
+  EXPECT_EQ(door.PromptChoice("Continue [Y/n]? ", "yn"), "Y");
+  EXPECT_EQ(p.serial.sent, "Continue [Y/n]? ");  // nothing echoed
+  EXPECT_EQ(p.serial.calls.back(), "FlushOutput");
+  p.CallerTypes("n");
+  EXPECT_EQ(door.PromptChoice("", "YN"), "N");
+}
+
+TEST_F(InputTest, PromptChoiceWithNoKeysReturnsAtOnce) {
+  EXPECT_EQ(door.PromptChoice("Hello", ""), "");
+  EXPECT_EQ(p.serial.sent, "Hello");
+  EXPECT_EQ(p.idles, 0u);
+}
+
+TEST_F(InputTest, HotKeysAreServedBetweenTwelveCharacterPieces) {
+  // ALT-X waiting before the prompt goes out ends the call after its first piece.
+  p.LocalScan(scan::kAltX, true);
+  EXPECT_EQ(RunToExit([&] { door.PromptChoice("\x1b[31mYour selection: ", "12EV"); }), 0);
+  EXPECT_EQ(p.serial.sent, "\x1b[31mYour sele\x1b[0m");
+}
+
+TEST_F(InputTest, LocalKeyComesBeforeTheCallersByte) {
+  p.CallerTypes("c");
+  p.LocalKey('s');
+  EXPECT_EQ(door.GetKey(), "s");
+  EXPECT_EQ(door.GetKey(), "c");
+  p.LocalScan(0x48, false);  // cursor up: NUL and the scan code
+  EXPECT_EQ(door.GetKey(), std::string("\0\x48", 2));
+}
+
+TEST_F(InputTest, InputLineDrawsTheFieldAndEditsUpperCase) {
+  p.CallerTypes("\bsmiTH\r");
+  EXPECT_EQ(door.InputLine("Name to add: ", 15, 4, -35), "SMITH");
+  EXPECT_EQ(p.serial.sent, "Name to add: \x1b[1m\x1b[37m\x1b[41m" + std::string(35, ' ') +
+                               "\x1b[35DSMITH\x1b[0m\x1b[37m\r\n");
+}
+
+TEST_F(InputTest, InputLineEscapeClearsAndFullFieldDropsKeys) {
+  p.CallerTypes("abc\x1b");
+  p.CallerTypes(std::string(36, 'z') + "\r");
+  p.LocalScan(0x4B, false, 0);  // a local cursor key is ignored
+  const std::string text = door.InputLine("", 15, 4, -35);
+  EXPECT_EQ(text, std::string(35, 'Z'));
+  const std::string& sent = p.serial.sent;
+  EXPECT_NE(sent.find("ABC\b \b\b \b\b \b" + std::string(35, 'Z') + "\x1b[0m"), std::string::npos);
+}
+
+TEST_F(InputTest, InputLineInPlainTextStillDrawsTheField) {
+  fake::FakePlatform fp;
+  Door d{fp};
+  int mode = 0, f = 2, i = 0;
+  DoorMessageTable m = StandardMessages(false);
+  m[33] = "1";
+  m[34] = "0";
+  d.DoorInit(m, StandardSettings(), mode, f, i);
+  fp.serial.sent.clear();
+  fp.CallerTypes("a\r");
+  EXPECT_EQ(d.InputLine("", 15, 4, 35), "a");
+  EXPECT_EQ(fp.serial.sent, std::string(35, ' ') + "\x1b[35Da\r\n");
+}
+
+TEST_F(InputTest, PurgeInputDropsKeysFromBothSides) {
+  p.CallerTypes("abc");
+  p.LocalKey('x');
+  door.PurgeInput();
+  EXPECT_FALSE(p.console.KeyAvailable());
+  EXPECT_FALSE(p.serial.CharReady());
+  EXPECT_EQ(p.serial.calls.back(), "FlushInput");
+}
+
+// Whatever the caller sends, it is a key for the door and never a sysop key.
+TEST_F(InputTest, NoCallerByteActsAsASysopKey) {
+  std::string all;
+  for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+  for (int b = 0; b < 256; ++b) all += std::string{'\x1b', static_cast<char>(b)};
+  p.CallerTypes(all);
+  std::string got;
+  for (size_t i = 0; i < all.size(); ++i) got += door.GetKey();
+  EXPECT_EQ(got, all);
+  EXPECT_TRUE(p.serial.calls.back() == "SetCarrierWatch 1");
+}
+
+}  // namespace
+}  // namespace gw::test

@@ -1,0 +1,98 @@
+#include "DoorFixture.h"
+
+namespace gw::test {
+namespace {
+
+// Starts a door whose local attribute is `attr` at the given emulation level.
+class OutputTest : public DoorTest {
+ protected:
+  void At(const char* graphics, uint8_t attr) {
+    Start("1", graphics);
+    // Put the colour in force on both screens through the AVATAR command,
+    // which the local emulator understands at every level.
+    door.LocalScreen().EmulateText(std::string{'\x16', '\x01', static_cast<char>(attr)});
+  }
+};
+
+TEST_F(OutputTest, ColourCodeSendsOnlyWhatChanges) {
+  struct Case {
+    const char* graphics;
+    uint8_t attr;
+    int fg, bg;
+    std::string code;
+  } cases[] = {
+      {"1", 0x1E, 7, 1, "\x1b[0m\x1b[37m\x1b[44m"},
+      {"1", 0x1E, 15, 1, "\x1b[37m"},
+      {"1", 0x07, 12, 0, "\x1b[1m\x1b[31m"},
+      {"1", 0x07, 7, 0, ""},
+      {"1", 0x07, 15, 4, "\x1b[1m\x1b[37m\x1b[41m"},
+      {"2", 0x07, 15, 4, std::string{'\x16', '\x01', 79}},
+      {"2", 0x4F, 15, 4, ""},
+      {"0", 0x07, 15, 4, ""},
+  };
+  for (const Case& c : cases) {
+    fake::FakePlatform fp;
+    Door d{fp};
+    int mode = 0, f = 2, i = 0;
+    DoorMessageTable m = StandardMessages(true);
+    m[33] = "1";
+    m[34] = c.graphics;
+    d.DoorInit(m, StandardSettings(), mode, f, i);
+    d.LocalScreen().EmulateText(std::string{'\x16', '\x01', static_cast<char>(c.attr)});
+    EXPECT_EQ(d.ColourCode(c.fg, c.bg), c.code) << c.graphics << " " << int(c.attr);
+  }
+}
+
+TEST_F(OutputTest, CentreTextPrefixForEachLevel) {
+  const std::string ten = "0123456789";
+  At("0", 7);
+  EXPECT_EQ(door.CentreText(ten), "\r" + std::string(35, ' ') + ten);
+  EXPECT_EQ(door.CentreText(std::string(79, 'x')), std::string(79, 'x'));
+
+  fake::FakePlatform fa;
+  Door ansi{fa};
+  int mode = 0, f = 2, i = 0;
+  DoorMessageTable m = StandardMessages(true);
+  m[33] = "1";
+  ansi.DoorInit(m, StandardSettings(), mode, f, i);
+  EXPECT_EQ(ansi.CentreText(ten), "\x1b[34C" + ten);
+
+  fake::FakePlatform fv;
+  Door avt{fv};
+  m[34] = "2";
+  mode = 0;
+  avt.DoorInit(m, StandardSettings(), mode, f, i);
+  avt.PrintText("\r\n\r\n");
+  const std::string avatarPrefix{'\x16', '\x08', 3, 35};
+  EXPECT_EQ(avt.CentreText(ten), avatarPrefix + ten);
+}
+
+TEST_F(OutputTest, RemoteFirstThenLocalAndTheBellStaysRemote) {
+  Start("1", "1");
+  door.PrintLine("Hi");
+  door.RingBell();
+  EXPECT_EQ(p.serial.sent, "Hi\r\n\a");
+  EXPECT_EQ(p.Row(1).substr(0, 3), "Hi ");
+  EXPECT_EQ(p.Row(2)[0], ' ');
+  EXPECT_EQ(door.LocalScreen().CursorRow(), 2);
+}
+
+TEST_F(OutputTest, ClearScreenForPlainTextSendsAFormFeedAndLeavesCyan) {
+  Start("1", "0");
+  door.ClearScreen();
+  EXPECT_EQ(p.serial.sent, "\f");
+  EXPECT_EQ(door.LocalScreen().Attribute(), 3);
+  EXPECT_EQ(p.Row(25).substr(41, 9), "2400 Baud");
+}
+
+TEST_F(OutputTest, CountsOfZeroPrintNothing) {
+  Start("1", "1");
+  door.BlankLines(0);
+  door.EraseBack(-2);
+  door.BlankLines(2);
+  door.EraseBack(1);
+  EXPECT_EQ(p.serial.sent, "\r\n\r\n\b \b");
+}
+
+}  // namespace
+}  // namespace gw::test
