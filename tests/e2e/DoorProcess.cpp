@@ -1,0 +1,213 @@
+#include "DoorProcess.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace gw::e2e {
+
+namespace fs = std::filesystem;
+
+std::string BinDir() {
+  const char* dir = std::getenv("GATEWD_BIN_DIR");
+  return dir != nullptr ? dir : ".";
+}
+
+DoorDir::DoorDir() {
+  std::string tmpl = (fs::temp_directory_path() / "gatewd-e2e-XXXXXX").string();
+  if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp");
+  path_ = tmpl;
+}
+
+DoorDir::~DoorDir() {
+  std::error_code ec;
+  fs::remove_all(path_, ec);
+}
+
+void DoorDir::Write(const std::string& name, const std::string& bytes) const {
+  std::ofstream out(path_ + "/" + name, std::ios::binary);
+  out << bytes;
+}
+
+std::string DoorDir::Read(const std::string& name) const {
+  std::ifstream in(path_ + "/" + name, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+bool DoorDir::Exists(const std::string& name) const { return fs::exists(path_ + "/" + name); }
+
+void DoorDir::AddGateExit() const {
+  fs::copy_file(BinDir() + "/GATEEXIT.EXE", path_ + "/GATEEXIT.EXE",
+                fs::copy_options::overwrite_existing);
+}
+
+namespace {
+void WriteAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += static_cast<size_t>(n);
+  }
+}
+
+double Elapsed(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+}  // namespace
+
+DoorProcess::DoorProcess(const DoorDir& dir, const std::vector<std::string>& args,
+                         DoorOptions options) {
+  int master = -1, slave = -1;
+  struct winsize ws {};
+  ws.ws_row = 30;
+  ws.ws_col = 100;
+  if (openpty(&master, &slave, nullptr, nullptr, &ws) != 0) throw std::runtime_error("openpty");
+  consoleFd_ = master;
+
+  int lineChild = -1;
+  std::string linePath;
+  if (options.line == Line::kSocket) {
+    int sv[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0)
+      throw std::runtime_error("socketpair");
+    lineFd_ = sv[0];
+    lineChild = sv[1];
+  } else if (options.line == Line::kPty) {
+    int lm = -1, ls = -1;
+    if (openpty(&lm, &ls, nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty");
+    struct termios t {};
+    tcgetattr(ls, &t);
+    cfmakeraw(&t);
+    tcsetattr(ls, TCSANOW, &t);
+    linePath = ttyname(ls);
+    lineFd_ = lm;
+    close(ls);  // the door opens the device itself
+  }
+
+  const std::string bin = BinDir() + "/GateWd";
+  pid_ = fork();
+  if (pid_ < 0) throw std::runtime_error("fork");
+  if (pid_ == 0) {
+    setsid();
+    ioctl(slave, TIOCSCTTY, 0);
+    dup2(slave, 0);
+    dup2(slave, 1);
+    dup2(slave, 2);
+    if (lineChild >= 0) {
+      dup2(lineChild, 3);  // dup2 clears close-on-exec
+      setenv("GATEWD_COM1", "fd:3", 1);
+    } else if (!linePath.empty()) {
+      setenv("GATEWD_COM1", linePath.c_str(), 1);
+    }
+    for (const auto& [k, v] : options.env) setenv(k.c_str(), v.c_str(), 1);
+    setenv("TERM", "xterm", 1);
+    if (options.fastClock) {
+      setenv("LD_PRELOAD", "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1", 1);
+      setenv("FAKETIME", "+0 x10", 1);
+      setenv("FAKETIME_DONT_FAKE_MONOTONIC", "1", 1);
+      setenv("ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0", 1);
+    }
+    if (chdir(dir.Path().c_str()) != 0) _exit(126);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>("GateWd"));
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(bin.c_str(), argv.data());
+    _exit(127);
+  }
+  close(slave);
+  if (lineChild >= 0) close(lineChild);
+}
+
+DoorProcess::~DoorProcess() {
+  if (!exited_ && pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  if (consoleFd_ >= 0) close(consoleFd_);
+  if (lineFd_ >= 0) close(lineFd_);
+}
+
+void DoorProcess::CallerSends(const std::string& bytes) {
+  if (lineFd_ >= 0) WriteAll(lineFd_, bytes);
+}
+
+void DoorProcess::SysopTypes(const std::string& bytes) { WriteAll(consoleFd_, bytes); }
+
+void DoorProcess::HangUpCaller() {
+  if (lineFd_ >= 0) {
+    close(lineFd_);
+    lineFd_ = -1;
+  }
+}
+
+void DoorProcess::Pump(int timeoutMs) {
+  struct pollfd fds[2] = {{consoleFd_, POLLIN, 0}, {lineFd_, POLLIN, 0}};
+  const int n = poll(fds, lineFd_ >= 0 ? 2 : 1, timeoutMs);
+  if (n <= 0) return;
+  char buf[4096];
+  if (fds[0].revents & (POLLIN | POLLHUP)) {
+    const ssize_t r = read(consoleFd_, buf, sizeof buf);
+    if (r > 0) console_.append(buf, static_cast<size_t>(r));
+  }
+  if (lineFd_ >= 0 && (fds[1].revents & (POLLIN | POLLHUP))) {
+    const ssize_t r = read(lineFd_, buf, sizeof buf);
+    if (r > 0) caller_.append(buf, static_cast<size_t>(r));
+  }
+}
+
+bool DoorProcess::CallerSees(const std::string& text, double seconds) {
+  const auto start = std::chrono::steady_clock::now();
+  while (caller_.find(text) == std::string::npos) {
+    if (Elapsed(start) > seconds) return false;
+    Pump(20);
+  }
+  return true;
+}
+
+bool DoorProcess::ConsoleSees(const std::string& text, double seconds) {
+  const auto start = std::chrono::steady_clock::now();
+  while (console_.find(text) == std::string::npos) {
+    if (Elapsed(start) > seconds) return false;
+    Pump(20);
+  }
+  return true;
+}
+
+int DoorProcess::Wait(double seconds) {
+  const auto start = std::chrono::steady_clock::now();
+  while (!exited_) {
+    const pid_t r = waitpid(pid_, &status_, WNOHANG);
+    if (r == pid_) {
+      exited_ = true;
+      break;
+    }
+    if (Elapsed(start) > seconds) return -1;
+    Pump(10);
+  }
+  // Collect what is still in flight.
+  for (int i = 0; i < 5; ++i) Pump(5);
+  return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
+}
+
+}  // namespace gw::e2e

@@ -1,0 +1,77 @@
+// Runs the real GateWd in a temporary door directory: a pseudo-terminal as
+// the sysop's console, and the caller's line as a socket pair handed down on
+// descriptor 3 (GATEWD_COM1=fd:3) or as a pty (GATEWD_COM1=<pty path>).
+// libfaketime runs the door's clock ten times faster so that its pauses
+// take a tenth of their real time.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace gw::e2e {
+
+// A fresh temporary directory, removed with everything in it at the end.
+class DoorDir {
+ public:
+  DoorDir();
+  ~DoorDir();
+  DoorDir(const DoorDir&) = delete;
+  DoorDir& operator=(const DoorDir&) = delete;
+  const std::string& Path() const { return path_; }
+  void Write(const std::string& name, const std::string& bytes) const;
+  std::string Read(const std::string& name) const;  // empty when missing
+  bool Exists(const std::string& name) const;
+  // Copies the built GATEEXIT.EXE into the directory.
+  void AddGateExit() const;
+
+ private:
+  std::string path_;
+};
+
+enum class Line { kNone, kSocket, kPty };
+
+struct DoorOptions {
+  Line line = Line::kSocket;
+  bool fastClock = true;                     // faketime x10
+  std::map<std::string, std::string> env;    // extra environment
+};
+
+class DoorProcess {
+ public:
+  DoorProcess(const DoorDir& dir, const std::vector<std::string>& args, DoorOptions options = {});
+  ~DoorProcess();
+  DoorProcess(const DoorProcess&) = delete;
+  DoorProcess& operator=(const DoorProcess&) = delete;
+
+  // What the caller types, and what the sysop types at the local console.
+  void CallerSends(const std::string& bytes);
+  void SysopTypes(const std::string& bytes);
+  // Waits (real seconds) until the caller has received `text`; false on timeout.
+  bool CallerSees(const std::string& text, double seconds = 20);
+  bool ConsoleSees(const std::string& text, double seconds = 20);
+  // Drops the caller's end of the line.
+  void HangUpCaller();
+  // Waits for the door to end; its exit code, or -1 on timeout / signal.
+  int Wait(double seconds = 30);
+
+  const std::string& CallerBytes() const { return caller_; }
+  const std::string& ConsoleBytes() const { return console_; }
+  int Pid() const { return pid_; }
+
+ private:
+  void Pump(int timeoutMs);
+
+  int pid_ = -1;
+  int consoleFd_ = -1;  // pty master
+  int lineFd_ = -1;     // our end of the caller's line
+  std::string caller_;
+  std::string console_;
+  int status_ = -1;
+  bool exited_ = false;
+};
+
+// The directory the build put GateWd and GATEEXIT.EXE in.
+std::string BinDir();
+
+}  // namespace gw::e2e
