@@ -2,6 +2,8 @@
 // interfaces, bound to the host in main and to a fake in the tests.
 #pragma once
 
+#include <string_view>
+
 #include "platform/Keyboard.h"
 #include "platform/Process.h"
 #include "platform/SerialDriver.h"
@@ -18,6 +20,9 @@ class LocalConsole : public LocalKeyboard {
   // Bring the sysop's terminal up to date with the surface. Called after
   // each piece of output, at key polls and before pauses; never per byte.
   virtual void Refresh() = 0;
+  // Text written through DOS before the framework owns the screen (the
+  // usage and drop-file error screens): to the terminal as it stands.
+  virtual void WritePlain(std::string_view text) = 0;
 };
 
 class Platform {

@@ -35,6 +35,7 @@ class FakeConsole : public LocalConsole {
   VideoSurface screen;
   std::deque<TimedKey> keys;
   int refreshes = 0;
+  std::string plain;  // everything written with WritePlain
 
   bool KeyAvailable() override { return !keys.empty() && keys.front().due <= idles_; }
   BiosKey TakeKey() override {
@@ -46,6 +47,7 @@ class FakeConsole : public LocalConsole {
   bool AltHeld() override { return KeyAvailable() && keys.front().key.alt; }
   VideoSurface& Screen() override { return screen; }
   void Refresh() override { ++refreshes; }
+  void WritePlain(std::string_view text) override { plain.append(text); }
 
  private:
   const uint64_t& idles_;
