@@ -82,7 +82,14 @@ DoorProcess::DoorProcess(const DoorDir& dir, const std::vector<std::string>& arg
   ws.ws_row = 30;
   ws.ws_col = 100;
   if (openpty(&master, &slave, nullptr, nullptr, &ws) != 0) throw std::runtime_error("openpty");
+  fcntl(master, F_SETFD, FD_CLOEXEC);
+  fcntl(slave, F_SETFD, FD_CLOEXEC);
   consoleFd_ = master;
+  {
+    struct termios t {};
+    tcgetattr(slave, &t);
+    consoleLflagBefore_ = t.c_lflag;
+  }
 
   int lineChild = -1;
   std::string linePath;
@@ -95,6 +102,8 @@ DoorProcess::DoorProcess(const DoorDir& dir, const std::vector<std::string>& arg
   } else if (options.line == Line::kPty) {
     int lm = -1, ls = -1;
     if (openpty(&lm, &ls, nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty");
+    fcntl(lm, F_SETFD, FD_CLOEXEC);
+    fcntl(ls, F_SETFD, FD_CLOEXEC);
     struct termios t {};
     tcgetattr(ls, &t);
     cfmakeraw(&t);
@@ -161,18 +170,40 @@ void DoorProcess::HangUpCaller() {
   }
 }
 
+bool DoorProcess::CallerLineEnded(double seconds) {
+  const auto start = std::chrono::steady_clock::now();
+  while (!lineEnded_) {
+    if (Elapsed(start) > seconds) return false;
+    Pump(20);
+  }
+  return true;
+}
+
+void DoorProcess::Signal(int sig) { kill(pid_, sig); }
+
+bool DoorProcess::ConsoleRestored() const {
+  // On Linux the master reports the settings of its slave.
+  struct termios t {};
+  if (tcgetattr(consoleFd_, &t) != 0) return false;
+  return t.c_lflag == consoleLflagBefore_;
+}
+
 void DoorProcess::Pump(int timeoutMs) {
+  const bool watchLine = lineFd_ >= 0 && !lineEnded_;
   struct pollfd fds[2] = {{consoleFd_, POLLIN, 0}, {lineFd_, POLLIN, 0}};
-  const int n = poll(fds, lineFd_ >= 0 ? 2 : 1, timeoutMs);
+  const int n = poll(fds, watchLine ? 2 : 1, timeoutMs);
   if (n <= 0) return;
   char buf[4096];
   if (fds[0].revents & (POLLIN | POLLHUP)) {
     const ssize_t r = read(consoleFd_, buf, sizeof buf);
     if (r > 0) console_.append(buf, static_cast<size_t>(r));
   }
-  if (lineFd_ >= 0 && (fds[1].revents & (POLLIN | POLLHUP))) {
+  if (watchLine && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
     const ssize_t r = read(lineFd_, buf, sizeof buf);
     if (r > 0) caller_.append(buf, static_cast<size_t>(r));
+    // A pty master reads EIO before the door has opened the line too, so
+    // only an end after the door has spoken counts.
+    if (r <= 0 && !caller_.empty()) lineEnded_ = true;
   }
 }
 

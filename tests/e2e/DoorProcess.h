@@ -52,6 +52,11 @@ class DoorProcess {
   bool ConsoleSees(const std::string& text, double seconds = 20);
   // Drops the caller's end of the line.
   void HangUpCaller();
+  // True once the caller's line has ended (end of file or hang-up).
+  bool CallerLineEnded(double seconds = 5);
+  void Signal(int sig);
+  // The console's terminal settings are as they were before the door ran.
+  bool ConsoleRestored() const;
   // Waits for the door to end; its exit code, or -1 on timeout / signal.
   int Wait(double seconds = 30);
 
@@ -68,6 +73,8 @@ class DoorProcess {
   std::string caller_;
   std::string console_;
   int status_ = -1;
+  bool lineEnded_ = false;
+  unsigned consoleLflagBefore_ = 0;
   bool exited_ = false;
 };
 

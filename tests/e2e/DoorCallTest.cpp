@@ -1,0 +1,181 @@
+// Whole calls through the real GateWd: a caller on a socket pair or a pty,
+// the sysop on a pty console, real files in a temporary door directory.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <string>
+
+#include "DoorProcess.h"
+
+namespace gw::e2e {
+namespace {
+
+const std::string kDeny = "Sam Sysop\r\nGATEWD.LST\r\nspare\r\n1\r\n";
+const std::string kAllow = "Sam Sysop\r\nGATEWD.LST\r\nspare\r\n2\r\n";
+
+std::string Record(const std::string& name) { return name + std::string(35 - name.size(), ' '); }
+
+// A DORINFO1.DEF for `first last` on COM1 with ANSI graphics.
+std::string Dorinfo(const std::string& first, const std::string& last) {
+  return "Test BBS\r\nSam\r\nSysop\r\nCOM1\r\n2400 BAUD,N,8,1\r\n0\r\n" + first + "\r\n" + last +
+         "\r\nSomewhere\r\n1\r\n30\r\n45\r\n";
+}
+
+struct Fixture {
+  DoorDir dir;
+  explicit Fixture(const std::string& config, const std::string& list = "") {
+    dir.Write("GATEWD1.CFG", config);
+    if (!list.empty()) dir.Write("GATEWD.LST", list);
+    dir.AddGateExit();
+  }
+};
+
+TEST(DoorCall, LocalTryOutLetsUnknownInInDenyMode) {
+  Fixture f(kDeny);
+  DoorProcess door(f.dir, {"gatewd1.cfg", "/"}, {.line = Line::kNone});
+  EXPECT_TRUE(door.ConsoleSees("please wait while I verify your access."));
+  EXPECT_EQ(door.Wait(), 0);
+  EXPECT_TRUE(door.ConsoleRestored());
+  EXPECT_TRUE(f.dir.Exists("GATEWD.LST"));  // the check leaves an empty list behind
+}
+
+struct VerdictCase {
+  const char* name;
+  const std::string* config;
+  const char* listed;      // a name on the list
+  const char* expect;      // a line the caller must receive
+  int code;
+};
+
+class Verdict : public ::testing::TestWithParam<VerdictCase> {};
+
+TEST_P(Verdict, EndsWithItsReturnCode) {
+  const VerdictCase& c = GetParam();
+  Fixture f(*c.config, Record(c.listed));
+  f.dir.Write("DORINFO1.DEF", Dorinfo("JOHN", "DOE"));
+  DoorProcess door(f.dir, {"gatewd1.cfg", "/dorinfo1.def"});
+  ASSERT_TRUE(door.CallerSees(c.expect)) << door.CallerBytes();
+  if (c.code == 1) {
+    ASSERT_TRUE(door.CallerSees("Press a key to continue"));
+    door.CallerSends("x");
+  }
+  EXPECT_EQ(door.Wait(), c.code);
+  EXPECT_TRUE(door.ConsoleRestored());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, Verdict,
+    ::testing::Values(
+        VerdictCase{"DenyNotListed", &kDeny, "Someone Else", "You weren't on the list John, enjoy the game.", 0},
+        VerdictCase{"DenyListed", &kDeny, "John Doe", "Sorry John, you may NOT access this door. ", 1},
+        VerdictCase{"AllowListed", &kAllow, "John Doe", "You were on the list John, enjoy the game.", 0},
+        VerdictCase{"AllowNotListed", &kAllow, "Someone Else", ", you may NOT access this door. ", 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DoorCall, RefusedCallerLeavesWithOneWhenGateExitIsMissing) {
+  DoorDir dir;
+  dir.Write("GATEWD1.CFG", kDeny);
+  dir.Write("GATEWD.LST", Record("John Doe"));
+  dir.Write("DORINFO1.DEF", Dorinfo("JOHN", "DOE"));
+  DoorProcess door(dir, {"gatewd1.cfg", "/dorinfo1.def"});
+  ASSERT_TRUE(door.CallerSees("Press a key to continue"));
+  door.CallerSends("x");
+  ASSERT_TRUE(door.CallerSees("Error 53"));
+  door.CallerSends("x");
+  EXPECT_EQ(door.Wait(), 1);
+  EXPECT_NE(dir.Read("Gate-Wd.ERR").find(" ERROR  53  AT LINE  700  ON "), std::string::npos)
+      << dir.Read("Gate-Wd.ERR");
+}
+
+TEST(DoorCall, ModeratorAddsANameFromTheLine) {
+  Fixture f(kDeny);
+  f.dir.Write("DORINFO1.DEF", Dorinfo("SAM", "SYSOP"));
+  DoorProcess door(f.dir, {"gatewd1.cfg", "/dorinfo1.def"});
+  ASSERT_TRUE(door.CallerSees("Presently, there is")) << door.CallerBytes();
+  door.CallerSends("1");
+  door.CallerSends("bad caller\r");
+  ASSERT_TRUE(door.CallerSees("Presently, there is", 20));
+  EXPECT_EQ(f.dir.Read("GATEWD.LST"), Record("Bad Caller"));
+}
+
+TEST(DoorCall, UsageScreenWithoutArguments) {
+  DoorDir dir;
+  DoorProcess door(dir, {}, {.line = Line::kNone});
+  EXPECT_TRUE(door.ConsoleSees("Gatewarden requires command line parameters;"));
+  EXPECT_EQ(door.Wait(), 0);
+  EXPECT_TRUE(door.ConsoleRestored());
+}
+
+TEST(DoorCall, UnknownDropFileShowsTheErrorScreen) {
+  Fixture f(kDeny);
+  DoorProcess door(f.dir, {"gatewd1.cfg", "/nosuch.def"}, {.line = Line::kNone});
+  EXPECT_TRUE(door.ConsoleSees("ERROR: NOSUCH.DEF not found or BBS type not recognized"));
+  EXPECT_EQ(door.Wait(), 0);
+  EXPECT_TRUE(door.ConsoleRestored());
+}
+
+// Ways a call ends early while the door waits for the refused caller's key.
+struct EndingCase {
+  const char* name;
+  void (*act)(DoorProcess&);
+  bool lineDropped;  // the door hangs up itself
+};
+
+class Ending : public ::testing::TestWithParam<EndingCase> {};
+
+TEST_P(Ending, EndsCleanlyWithZero) {
+  const EndingCase& c = GetParam();
+  Fixture f(kDeny, Record("John Doe"));
+  f.dir.Write("DORINFO1.DEF", Dorinfo("JOHN", "DOE"));
+  DoorProcess door(f.dir, {"gatewd1.cfg", "/dorinfo1.def"});
+  ASSERT_TRUE(door.CallerSees("Press a key to continue"));
+  c.act(door);
+  EXPECT_EQ(door.Wait(), 0);
+  EXPECT_TRUE(door.ConsoleRestored());
+  if (c.lineDropped) EXPECT_TRUE(door.CallerLineEnded());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, Ending,
+    ::testing::Values(
+        EndingCase{"CallerHangsUp", [](DoorProcess& d) { d.HangUpCaller(); }, false},
+        EndingCase{"SysopHangsUp", [](DoorProcess& d) { d.SysopTypes("\x1bh"); }, true},
+        EndingCase{"SysopExits", [](DoorProcess& d) { d.SysopTypes("\x1bx"); }, false},
+        EndingCase{"HangUpSignal", [](DoorProcess& d) { d.Signal(SIGHUP); }, false},
+        EndingCase{"TermSignal", [](DoorProcess& d) { d.Signal(SIGTERM); }, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DoorCall, CallersEscapeSequencesAreNoSysopKeys) {
+  Fixture f(kDeny, Record("John Doe"));
+  f.dir.Write("DORINFO1.DEF", Dorinfo("JOHN", "DOE"));
+  DoorProcess door(f.dir, {"gatewd1.cfg", "/dorinfo1.def"});
+  ASSERT_TRUE(door.CallerSees("Press a key to continue"));
+  door.CallerSends("\x1bh");  // ESC is the key; the refusal goes on to GATEEXIT
+  EXPECT_EQ(door.Wait(), 1);
+}
+
+TEST(DoorCall, CallerOnAPtyLine) {
+  Fixture f(kDeny);
+  f.dir.Write("DORINFO1.DEF", Dorinfo("JOHN", "DOE"));
+  DoorProcess door(f.dir, {"gatewd1.cfg", "/dorinfo1.def"}, {.line = Line::kPty});
+  EXPECT_TRUE(door.CallerSees("You weren't on the list John, enjoy the game.")) << door.CallerBytes();
+  EXPECT_EQ(door.Wait(), 0);
+}
+
+TEST(DoorCall, ShellReturnsToTheDoor) {
+  Fixture f(kDeny, Record("John Doe"));
+  f.dir.Write("DORINFO1.DEF", Dorinfo("JOHN", "DOE"));
+  f.dir.Write("shell.sh", "#!/bin/sh\necho shell-ran > shell.out\n");
+  DoorProcess door(f.dir, {"gatewd1.cfg", "/dorinfo1.def"},
+                   {.env = {{"COMSPEC", f.dir.Path() + "/shell.sh"}}});
+  ASSERT_TRUE(door.CallerSees("Press a key to continue"));
+  door.SysopTypes("\x1bj");
+  ASSERT_TRUE(door.CallerSees("The Sysop has Returned from DOS, Thanks for Waiting!"));
+  door.CallerSends("x");
+  EXPECT_EQ(door.Wait(), 1);
+  EXPECT_EQ(f.dir.Read("shell.out"), "shell-ran\n");
+  EXPECT_TRUE(door.ConsoleRestored());
+}
+
+}  // namespace
+}  // namespace gw::e2e
