@@ -1,0 +1,36 @@
+// The moderator configuration file: four text lines naming the moderator,
+// the access list and the mode.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "app/Tables.h"
+#include "platform/files/DosFiles.h"
+
+namespace gw {
+
+struct ModeratorConfig {
+  std::string moderatorName;
+  std::string listPath;
+  std::string spareLine;
+  std::string modeText;
+};
+
+enum class AccessMode { Deny = 1, Allow = 2 };
+
+// Reads lines 1 to 4; raises 53 for a missing file, 62 for a short one.
+ModeratorConfig readModeratorConfig(std::string_view path, const DosFiles& files);
+
+// Deny for 1, Allow for 2 (the number `modeText` begins with); any other
+// value raises DosError{90}. Worked out anew at each call.
+AccessMode accessMode(const ModeratorConfig& config);
+
+// The caller is the moderator: the proper-cased caller name equals
+// `moderatorName` exactly.
+bool isModerator(const DoorSession& session, const ModeratorConfig& config);
+
+// `moderatorName` up to its first blank, unchanged; the whole name without one.
+std::string moderatorFirstName(const ModeratorConfig& config);
+
+}  // namespace gw

@@ -1,0 +1,123 @@
+// DOS file services on the host. A DOS name is resolved as DOS would find
+// it: "\" and "/" both separate directories; each component is matched
+// exactly first and otherwise without regard to letter case; a leading
+// drive such as "C:" is the host root unless GATEWD_DRIVE_C names a
+// directory for it; a file that does not exist yet is created under the
+// name as given. Every failure raises DosError with the error number of the
+// error trap (53 file not found, 76 path not found, 62 input past end ...).
+//
+//   DosFiles      name resolution, FEXIST, delete, rename, replace, append
+//   TextFile      a text file read line by line (CR LF or LF ends a line)
+//   RecordFile    fixed 35-byte records, read and write
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace gw {
+
+inline constexpr int kRecordSize = 35;
+
+// A text file opened shared for reading. A line ends at CR LF, at a lone LF
+// or at a lone CR; no CR is ever part of a line. A Ctrl-Z byte ends the
+// file. Reading past the last line raises 62.
+class TextFile {
+ public:
+  TextFile() = default;  // closed
+  TextFile(TextFile&& other) noexcept;
+  TextFile& operator=(TextFile&& other) noexcept;
+  TextFile(const TextFile&) = delete;
+  TextFile& operator=(const TextFile&) = delete;
+  ~TextFile();
+
+  std::string ReadLine();
+  bool AtEnd();
+  void Close();
+
+ private:
+  friend class DosFiles;
+  explicit TextFile(int fd);
+  bool Fill();
+  int fd_ = -1;
+  std::string buffer_;
+  size_t pos_ = 0;
+  bool eof_ = false;
+};
+
+// A file of fixed 35-byte records, open for reading and writing. Records
+// count from 1. A record that reaches past the end of the file is read with
+// blanks in place of the missing bytes.
+class RecordFile {
+ public:
+  RecordFile() = default;  // closed
+  RecordFile(RecordFile&& other) noexcept;
+  RecordFile& operator=(RecordFile&& other) noexcept;
+  RecordFile(const RecordFile&) = delete;
+  RecordFile& operator=(const RecordFile&) = delete;
+  ~RecordFile();
+
+  int64_t Length();                                   // in bytes
+  std::string Read(int64_t record);                   // kRecordSize bytes
+  void Write(int64_t record, std::string_view bytes); // bytes padded or cut to kRecordSize
+  void Sync();                                        // to stable storage
+  void Close();
+  bool IsOpen() const { return fd_ >= 0; }
+
+ private:
+  friend class DosFiles;
+  explicit RecordFile(int fd);
+  int fd_ = -1;
+};
+
+class DosFiles {
+ public:
+  // Drive letters (capitals) mapped to host directories; letters not listed
+  // are the host root.
+  using DriveMap = std::map<char, std::string>;
+
+  // The mutating operations are virtual so that a test can make any one of
+  // them fail.
+  DosFiles();  // drives from the environment (GATEWD_DRIVE_A .. GATEWD_DRIVE_Z)
+  explicit DosFiles(DriveMap drives);
+  virtual ~DosFiles() = default;
+
+  // The host path for a DOS name: the existing file or directory when one
+  // matches, otherwise the name as given below the part that was found.
+  std::string HostPath(std::string_view dosName) const;
+
+  // Opening for reading raises 53 when the file is missing, 76 when its
+  // directory is missing, 64 for an empty name.
+  TextFile OpenText(std::string_view dosName) const;
+  // Up to `count` bytes from the start of the file (fewer when it is shorter).
+  std::string ReadBytes(std::string_view dosName, size_t count) const;
+  // Opens for record access; a missing file is created empty.
+  virtual RecordFile OpenRecords(std::string_view dosName) const;
+  // Appends `text` and CR LF to a text file, created when missing.
+  virtual void AppendLine(std::string_view dosName, std::string_view text) const;
+
+  virtual void Delete(std::string_view dosName) const;
+  virtual void Rename(std::string_view fromDos, std::string_view toDos) const;
+  // Puts the file `fromDos` in the place of `toDos` so that `toDos` is at
+  // every moment either the old file or the new one, whole: an atomic
+  // rename over it, or, across file systems, a synced copy beside `toDos`
+  // renamed over it. `fromDos` is gone afterwards.
+  virtual void Replace(std::string_view fromDos, std::string_view toDos) const;
+
+  // The file-exists test: wildcards * and ? in the last component, hidden
+  // files included, directories not. An empty name or one longer than 64
+  // characters gives false. Never fails.
+  bool FEXIST(std::string_view dosName) const;
+
+ private:
+  struct Resolved {
+    std::string path;
+    bool parentMissing = false;  // a directory on the way does not exist
+  };
+  Resolved Resolve(std::string_view dosName) const;
+  DriveMap drives_;
+};
+
+}  // namespace gw
