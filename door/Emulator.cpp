@@ -1,8 +1,454 @@
 #include "door/Emulator.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace gw {
 
+namespace {
+
+// ANSI colour 0-7 (black red green yellow blue magenta cyan white) to PC colour.
+constexpr uint8_t kColourMap[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// Bytes of emulator work one pattern repeat may cost, nested repeats and
+// character repeats inside it included: a hostile pattern cannot stall the door.
+constexpr long kRepeatWork = 1 << 16;
+
+// AVATAR commands (after ^V) and the argument bytes each collects.
+enum Avatar : uint8_t {
+  kSetAttr = 1,
+  kBlink = 2,
+  kUp = 3,
+  kDown = 4,
+  kLeft = 5,
+  kRight = 6,
+  kClearEol = 7,
+  kGoTo = 8,
+  kInsertOn = 9,
+  kScrollUp = 10,
+  kScrollDown = 11,
+  kClearArea = 12,
+  kFillArea = 13,
+  kDeleteChar = 14,
+  kRepeatPattern = 25,
+};
+
+int ArgumentBytes(uint8_t command) {
+  switch (command) {
+    case kSetAttr: return 1;
+    case kGoTo: return 2;
+    case kScrollUp:
+    case kScrollDown: return 5;
+    case kClearArea: return 3;
+    case kFillArea: return 4;
+    case kRepeatPattern: return 1;  // the length; the pattern and count follow
+    default: return 0;
+  }
+}
+
+}  // namespace
+
 Emulator::Emulator(VideoSurface& screen, bool avatar, bool mono, int lastTextRow)
-    : screen_(screen), avatar_(avatar), mono_(mono), lastTextRow_(lastTextRow) {}
+    : screen_(screen), avatar_(avatar), mono_(mono), lastTextRow_(lastTextRow) {
+  ResetEmulator();
+}
+
+void Emulator::ResetEmulator(int left, int top, int right, int bottom) {
+  const bool fits = left >= 1 && left <= right && right <= VideoSurface::kCols && top >= 1 &&
+                    top <= bottom && bottom <= VideoSurface::kRows;
+  if (!fits) {
+    left = 1;
+    top = 1;
+    right = VideoSurface::kCols;
+    bottom = VideoSurface::kRows;
+  }
+  left_ = left;
+  top_ = top;
+  right_ = right;
+  bottom_ = bottom;
+  // The window's corner: 1,1 for every window the door uses, and never a
+  // position outside a window that starts further in.
+  row_ = savedRow_ = top;
+  col_ = savedCol_ = left;
+  attr_ = 7;
+  escape_ = Escape::kNormal;
+  music_ = Music::kNone;
+  std::fill(std::begin(params_), std::end(params_), 1);
+  number_ = 0;
+  paramCount_ = 0;
+  digitSeen_ = false;
+  avatarCount_ = 0;
+  avatarCommand_ = 0;
+  argCount_ = 0;
+  pattern_.clear();
+  insert_ = false;
+  repeatDepth_ = 0;
+  repeatBudget_ = 0;
+}
+
+void Emulator::EmulateText(std::string_view text) {
+  for (const char c : text) EmulateChar(static_cast<uint8_t>(c));
+  screen_.SetCursor(row_, col_);
+}
+
+void Emulator::EmulateChar(uint8_t b) {
+  if (repeatDepth_ > 0) {
+    if (repeatBudget_ <= 0) return;
+    --repeatBudget_;
+  }
+  switch (escape_) {
+    case Escape::kNormal:
+      Normal(b);
+      break;
+    case Escape::kAfterEsc:  // ESC: only "[" starts a sequence; the ESC itself is dropped
+      escape_ = Escape::kNormal;
+      if (b == '[') {
+        escape_ = Escape::kSequence;
+        number_ = 0;
+        paramCount_ = 0;
+        digitSeen_ = false;
+        std::fill(std::begin(params_), std::end(params_), 1);
+      } else {
+        Normal(b);
+      }
+      break;
+    case Escape::kSequence:
+      SequenceByte(b);
+      break;
+  }
+}
+
+void Emulator::Normal(uint8_t b) {
+  switch (b) {
+    case 22:  // ^V: an AVATAR command byte follows
+      if (!avatar_) return;
+      avatarCount_ = -1;
+      argCount_ = 0;
+      escape_ = Escape::kSequence;
+      return;
+    case 25:  // ^Y: repeat character, then count
+      if (!avatar_) return;
+      avatarCount_ = 2;
+      argCount_ = 0;
+      avatarCommand_ = kRepeatChar;
+      escape_ = Escape::kSequence;
+      return;
+    case 12:  // form feed
+      attr_ = 3;
+      ClearWindow();
+      return;
+    case 27:
+      escape_ = Escape::kAfterEsc;
+      avatarCount_ = 0;
+      return;
+    case 13:
+      col_ = left_;
+      return;
+    case 10:
+      LineFeed();
+      return;
+    case 8:
+      if (col_ > left_) {
+        --col_;
+        screen_.At(row_, col_) = Cell{' ', attr_};
+      }
+      return;
+    case 9:
+      col_ = std::min(col_ / 8 * 8 + 8, right_);
+      return;
+    default:
+      Put(b, insert_);
+      return;
+  }
+}
+
+void Emulator::SequenceByte(uint8_t b) {
+  switch (music_) {
+    case Music::kAfterM:  // ESC [ ... M: "F" begins music, anything else ends it
+      if (b == 'F') {
+        music_ = Music::kSwallowing;
+      } else {
+        music_ = Music::kNone;
+        escape_ = Escape::kNormal;
+        Normal(b);
+      }
+      return;
+    case Music::kSwallowing:  // the notes, up to ^N; ESC ends them and starts anew
+      if (b == 14 || b == 27) {
+        music_ = Music::kNone;
+        escape_ = Escape::kNormal;
+        if (b == 27) Normal(b);
+      }
+      return;
+    case Music::kNone:
+      break;
+  }
+  if (avatarCount_ == -1) {
+    avatarCount_ = 0;
+    AvatarCommand(b);
+  } else if (avatarCount_ > 0) {
+    AvatarArgument(b);
+  } else {
+    AnsiByte(b);
+  }
+}
+
+void Emulator::StoreParam() {
+  if (paramCount_ < kStoredParams && digitSeen_) {
+    params_[paramCount_++] = number_;
+    number_ = 0;
+    digitSeen_ = false;
+  }
+}
+
+int Emulator::Param(int i) const { return params_[i - 1] == 0 ? 1 : params_[i - 1]; }
+
+int Emulator::ClampRow(int r) const { return std::clamp(r, top_, bottom_); }
+int Emulator::ClampCol(int c) const { return std::clamp(c, left_, right_); }
+
+void Emulator::AnsiByte(uint8_t b) {
+  if (b >= '0' && b <= '9') {
+    if (number_ >= 199) {  // a runaway number: the sequence ends, the digit shows
+      escape_ = Escape::kNormal;
+      Normal(b);
+    } else {
+      number_ = number_ * 10 + (b - '0');
+      digitSeen_ = true;
+    }
+    return;
+  }
+  switch (b) {
+    case 'M':  // music, whatever the parameters
+      music_ = Music::kAfterM;
+      return;
+    case ';':
+      StoreParam();
+      return;
+    case 'H':  // CUP
+    case 'f':
+      StoreParam();
+      row_ = std::min(Param(1) + top_ - 1, bottom_);
+      col_ = std::min(Param(2) + left_ - 1, right_);
+      break;
+    case 'A':  // CUU
+      StoreParam();
+      row_ = std::max(row_ - Param(1), top_);
+      break;
+    case 'B':  // CUD
+      StoreParam();
+      row_ = std::min(row_ + Param(1), bottom_);
+      break;
+    case 'C':  // CUF
+      StoreParam();
+      col_ = std::min(col_ + Param(1), right_);
+      break;
+    case 'D':  // CUB
+      StoreParam();
+      col_ = std::max(col_ - Param(1), left_);
+      break;
+    case 's':  // save cursor
+      savedRow_ = row_;
+      savedCol_ = col_;
+      break;
+    case 'u':  // restore cursor
+      row_ = savedRow_;
+      col_ = savedCol_;
+      break;
+    case 'J':  // ED: every form clears the window
+      ClearWindow();
+      break;
+    case 'K':  // EL: to the end of the line
+      ClearToEol();
+      break;
+    case 'm':  // SGR
+      StoreParam();
+      if (paramCount_ == 0) {
+        Rendition(0);
+      } else {
+        for (int i = 0; i < paramCount_; ++i) Rendition(params_[i]);
+      }
+      break;
+    case 'n':  // DSR: nothing is answered
+      break;
+    default:  // unsupported: the sequence ends and its tail shows as text
+      escape_ = Escape::kNormal;
+      Normal(b);
+      return;
+  }
+  escape_ = Escape::kNormal;
+}
+
+void Emulator::Rendition(int p) {
+  if (p == 0) {
+    attr_ = 7;
+  } else if (p == 1) {
+    attr_ |= 0x08;
+  } else if (p == 5) {
+    attr_ |= 0x80;
+  } else if (p == 7) {
+    attr_ = static_cast<uint8_t>((attr_ & 0x88) | ((attr_ & 0x07) << 4) | ((attr_ & 0x70) >> 4));
+  } else if (p >= 30 && p <= 37 && !mono_) {
+    attr_ = static_cast<uint8_t>((attr_ & 0xF8) | kColourMap[p - 30]);
+  } else if (p >= 40 && p <= 47 && !mono_) {
+    attr_ = static_cast<uint8_t>((attr_ & 0x8F) | (kColourMap[p - 40] << 4));
+  }
+}
+
+void Emulator::AvatarCommand(uint8_t b) {
+  const bool known = (b >= kSetAttr && b <= kDeleteChar) || b == kRepeatPattern;
+  if (!known) {  // not a command: shown
+    escape_ = Escape::kNormal;
+    Normal(b);
+    return;
+  }
+  avatarCommand_ = b;
+  argCount_ = 0;
+  avatarCount_ = ArgumentBytes(b);
+  if (avatarCount_ == 0) RunAvatar();
+}
+
+void Emulator::AvatarArgument(uint8_t b) {
+  args_[argCount_++] = b;
+  if (--avatarCount_ > 0) return;
+  // The pattern length is in: the pattern and its count follow. An empty
+  // pattern still takes its count byte, so the count is not shown as text.
+  if (avatarCommand_ == kRepeatPattern && argCount_ == 1) {
+    avatarCount_ = b + 1;
+    return;
+  }
+  RunAvatar();
+}
+
+void Emulator::RunAvatar() {
+  avatarCount_ = 0;
+  escape_ = Escape::kNormal;
+  const int command = avatarCommand_;
+  if (command != kRepeatPattern && command != kRepeatChar) insert_ = false;
+  switch (command) {
+    case kSetAttr:
+      attr_ = args_[0];
+      break;
+    case kBlink:
+      attr_ |= 0x80;
+      break;
+    case kUp:
+      row_ = std::max(row_ - 1, top_);
+      break;
+    case kDown:
+      row_ = std::min(row_ + 1, bottom_);
+      break;
+    case kLeft:
+      col_ = std::max(col_ - 1, left_);
+      break;
+    case kRight:
+      col_ = std::min(col_ + 1, right_);
+      break;
+    case kClearEol:
+      ClearToEol();
+      break;
+    case kGoTo:
+      row_ = ClampRow(args_[0]);
+      col_ = ClampCol(args_[1]);
+      break;
+    case kInsertOn:
+      insert_ = true;
+      break;
+    case kScrollUp:
+    case kScrollDown:
+      ScrollArea(command == kScrollUp ? 0 : 1, ClampRow(args_[1]), ClampCol(args_[2]),
+                 ClampRow(args_[3]), ClampCol(args_[4]), args_[0], attr_);
+      break;
+    case kClearArea:
+      ScrollArea(0, row_, col_, ClampRow(row_ + args_[1]), ClampCol(col_ + args_[2]), 0, attr_);
+      break;
+    case kFillArea: {
+      // lines x columns cells from the cursor on, as far as the window reaches
+      const int lastRow = std::min(row_ + args_[2] - 1, bottom_);
+      const int lastCol = std::min(col_ + args_[3] - 1, right_);
+      for (int r = row_; r <= lastRow; ++r)
+        for (int c = col_; c <= lastCol; ++c) screen_.At(r, c) = Cell{args_[1], args_[0]};
+      break;
+    }
+    case kDeleteChar:
+      DeleteChar();
+      break;
+    case kRepeatPattern:
+      pattern_.assign(reinterpret_cast<const char*>(args_ + 1), args_[0]);
+      RepeatPattern(pattern_, args_[1 + args_[0]]);
+      break;
+    case kRepeatChar: {
+      int count = args_[1];
+      if (repeatDepth_ > 0) {
+        count = static_cast<int>(std::min<long>(count, repeatBudget_));
+        repeatBudget_ -= count;
+      }
+      for (int i = 0; i < count; ++i) Put(args_[0], false);
+      break;
+    }
+  }
+}
+
+void Emulator::RepeatPattern(std::string_view pattern, int count) {
+  escape_ = Escape::kNormal;
+  // Our own copy: a nested repeat replaces pattern_ while this one runs.
+  const std::string bytes(pattern);
+  if (repeatDepth_++ == 0) repeatBudget_ = kRepeatWork;
+  for (int i = 0; i < count && repeatBudget_ > 0; ++i)
+    for (const char c : bytes) EmulateChar(static_cast<uint8_t>(c));
+  if (--repeatDepth_ == 0) repeatBudget_ = 0;
+  pattern_.clear();
+}
+
+void Emulator::Put(uint8_t b, bool shift) {
+  Cell* line = &screen_.At(row_, 1);
+  if (shift && col_ < right_)
+    std::copy_backward(line + col_ - 1, line + right_ - 1, line + right_);
+  line[col_ - 1] = Cell{b, attr_};
+  if (++col_ > right_) {
+    col_ = left_;
+    LineFeed();
+  }
+}
+
+void Emulator::LineFeed() {
+  if (++row_ > bottom_) {
+    row_ = bottom_;
+    ScrollWindowUp();
+  }
+}
+
+void Emulator::ClearToEol() {
+  Cell* line = &screen_.At(row_, 1);
+  std::fill(line + col_ - 1, line + right_, Cell{' ', attr_});
+}
+
+void Emulator::DeleteChar() {
+  Cell* line = &screen_.At(row_, 1);
+  std::copy(line + col_, line + right_, line + col_ - 1);
+  line[right_ - 1] = Cell{' ', attr_};
+}
+
+void Emulator::ClearWindow() {
+  screen_.ScrollUp(top_, left_, bottom_, right_, 0, attr_);
+  row_ = top_;
+  col_ = left_;
+}
+
+void Emulator::ScrollWindowUp() { screen_.ScrollUp(top_, left_, bottom_, right_, 1, attr_); }
+
+void Emulator::ScrollArea(int direction, int top, int left, int bottom, int right, int lines,
+                          uint8_t attr) {
+  if (lines == 0) lines = lastTextRow_;
+  // The BIOS call works on the screen; a rectangle off it is cut to it.
+  top = std::max(top, 1);
+  left = std::max(left, 1);
+  bottom = std::min(bottom, VideoSurface::kRows);
+  right = std::min(right, VideoSurface::kCols);
+  if (direction == 0) {
+    screen_.ScrollUp(top, left, bottom, right, lines, attr);
+  } else {
+    screen_.ScrollDown(top, left, bottom, right, lines, attr);
+  }
+}
 
 }  // namespace gw

@@ -37,7 +37,28 @@ class Emulator {
   int CursorCol() const { return col_; }
 
  private:
-  // (implementation state: escape, music and AVATAR states, parameters ...)
+  enum class Escape : uint8_t { kNormal, kAfterEsc, kSequence };
+  enum class Music : uint8_t { kNone, kAfterM, kSwallowing };
+  static constexpr int kParams = 11;
+  static constexpr int kStoredParams = 10;
+  static constexpr int kRepeatChar = 0x100;
+
+  void Normal(uint8_t b);
+  void SequenceByte(uint8_t b);
+  void AnsiByte(uint8_t b);
+  void StoreParam();
+  int Param(int i) const;  // 1-based; 0 counts as 1
+  void Rendition(int p);
+  void AvatarCommand(uint8_t b);
+  void AvatarArgument(uint8_t b);
+  void RunAvatar();
+  void Put(uint8_t b, bool shift);
+  void LineFeed();
+  void ClearToEol();
+  void DeleteChar();
+  int ClampRow(int r) const;
+  int ClampCol(int c) const;
+
   VideoSurface& screen_;
   bool avatar_;
   bool mono_;
@@ -45,6 +66,25 @@ class Emulator {
   uint8_t attr_ = 7;
   int row_ = 1;
   int col_ = 1;
+
+  int left_ = 1, top_ = 1, right_ = 80, bottom_ = 23;
+  int savedRow_ = 1, savedCol_ = 1;
+  Escape escape_ = Escape::kNormal;
+  Music music_ = Music::kNone;
+  int params_[kParams] = {};
+  int number_ = 0;
+  int paramCount_ = 0;
+  bool digitSeen_ = false;
+  // 0 none, -1 waiting for the command byte, n > 0 argument bytes to come.
+  int avatarCount_ = 0;
+  int avatarCommand_ = 0;  // an AVATAR command byte, or kRepeatChar for ^Y
+  int argCount_ = 0;
+  uint8_t args_[260] = {};  // the longest: pattern length, 255 bytes, count
+  std::string pattern_;
+  bool insert_ = false;
+  // Work left for the pattern repeat being carried out (nested ones share it).
+  int repeatDepth_ = 0;
+  long repeatBudget_ = 0;
 };
 
 }  // namespace gw
