@@ -1,0 +1,283 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "door/Emulator.h"
+
+namespace gw {
+namespace {
+
+using namespace std::string_literals;
+
+// Cells expected from (row, col) on; attr -1 leaves attributes unchecked.
+struct Expect {
+  int row;
+  int col;
+  std::string text;
+  int attr = -1;
+};
+
+struct Case {
+  const char* name;
+  std::string input;
+  int row;
+  int col;
+  int attr;
+  std::vector<Expect> cells = {};
+  bool avatar = true;
+  bool mono = false;
+};
+
+// The window starts full of dots so that blanking shows; the status rows
+// hold a marker that the emulator must never touch.
+constexpr uint8_t kStatusAttr = 0x1B;
+
+void Prefill(VideoSurface& s) {
+  for (int r = 1; r <= 25; ++r)
+    for (int c = 1; c <= 80; ++c) s.At(r, c) = Cell{static_cast<uint8_t>(r > 23 ? '#' : '.'), 7};
+  for (int c = 1; c <= 80; ++c) s.At(24, c).attr = s.At(25, c).attr = kStatusAttr;
+}
+
+std::string Text(const VideoSurface& s, int row, int col, size_t n) {
+  std::string out;
+  for (size_t i = 0; i < n && col + static_cast<int>(i) <= 80; ++i)
+    out += static_cast<char>(s.At(row, col + static_cast<int>(i)).ch);
+  return out;
+}
+
+bool StatusRowsIntact(const VideoSurface& s) {
+  for (int r = 24; r <= 25; ++r)
+    for (int c = 1; c <= 80; ++c)
+      if (!(s.At(r, c) == Cell{'#', kStatusAttr})) return false;
+  return true;
+}
+
+// Everything a run leaves behind, for comparing runs.
+struct Outcome {
+  VideoSurface screen;
+  int row = 0, col = 0, attr = 0;
+  bool operator==(const Outcome& o) const {
+    return screen.Cells() == o.screen.Cells() && screen.CursorRow() == o.screen.CursorRow() &&
+           screen.CursorCol() == o.screen.CursorCol() && row == o.row && col == o.col &&
+           attr == o.attr;
+  }
+};
+
+Outcome Feed(const std::vector<std::string_view>& pieces, bool avatar, bool mono) {
+  Outcome out;
+  Prefill(out.screen);
+  Emulator emu(out.screen, avatar, mono);
+  emu.ResetEmulator(1, 1, 80, 23);
+  for (std::string_view p : pieces) emu.EmulateText(p);
+  out.row = emu.CursorRow();
+  out.col = emu.CursorCol();
+  out.attr = emu.Attribute();
+  return out;
+}
+
+const std::vector<Case> kCases = {
+    // ANSI cursor positioning and movement
+    {"CupRowAndColumn", "\x1b[10;40H", 10, 40, 7},
+    {"CupEmptyFirstParameterIsNotCounted", "\x1b[;5H", 5, 1, 7},
+    {"CupWithoutParametersGoesHome", "\x1b[5;5H\x1b[H", 1, 1, 7},
+    {"CupZeroCountsAsOne", "\x1b[0;0f", 1, 1, 7},
+    {"CupClampedToTheWindow", "\x1b[30;90H", 23, 80, 7},
+    {"DownStopsAtTheBottom", "\x1b[20H\x1b[99B", 23, 1, 7},
+    {"UpZeroMovesOne", "\x1b[5;5H\x1b[0A", 4, 5, 7},
+    {"RightAndLeft", "\x1b[5;5H\x1b[2C\x1b[3D", 5, 4, 7},
+    {"MovesStopAtTheEdges", "\x1b[3;3H\x1b[9A\x1b[9D\x1b[99C", 1, 80, 7},
+    {"SaveAndRestore", "\x1b[5;10H\x1b[s\x1b[1;1Hx\x1b[u", 5, 10, 7},
+    {"StatusRequestIsNotAnswered", "\x1b[6n", 1, 1, 7, {{1, 1, "."}}},
+    // erasing
+    {"EraseWindowInTheCurrentAttribute", "ab\x1b[44m\x1b[2J", 1, 1, 0x17,
+     {{1, 1, "  ", 0x17}, {23, 79, "  ", 0x17}}},
+    {"EveryEraseFormClearsTheWindow", "\x1b[5;5H\x1b[0J", 1, 1, 7, {{1, 1, " "}, {23, 80, " "}}},
+    {"EraseToEndOfLine", "abcdef\r\x1b[2C\x1b[K", 1, 3, 7, {{1, 1, "ab  "}, {1, 80, " "}, {2, 1, "."}}},
+    // renditions
+    {"BrightRedOnBlue", "\x1b[1;31;44m", 1, 1, 0x1C},
+    {"ReverseKeepsBright", "\x1b[1;31;44m\x1b[7m", 1, 1, 0x49},
+    {"EmptyRenditionResets", "\x1b[1;31;44m\x1b[m", 1, 1, 7},
+    {"BlinkThenColours", "\x1b[5;32;40m", 1, 1, 0x82},
+    {"ForegroundKeepsBright", "\x1b[1m\x1b[34m", 1, 1, 0x09},
+    {"UnknownRenditionIgnored", "\x1b[33;4;22m", 1, 1, 6},
+    {"TextTakesTheColour", "\x1b[32mA", 1, 2, 2, {{1, 1, "A", 2}}},
+    {"MonochromeIgnoresColours", "\x1b[31;44m", 1, 1, 7, {}, true, true},
+    {"MonochromeKeepsBright", "\x1b[1;31m", 1, 1, 0x0F, {}, true, true},
+    {"ParametersPastTheTenthAreDropped", "\x1b[0;0;0;0;0;0;0;0;0;0;31m", 1, 1, 7},
+    {"PastTheTenthDigitsKeepAdding", "\x1b[0;0;0;0;0;0;0;0;0;0;20;0;0X", 1, 3, 7, {{1, 1, "0X"}}},
+    // malformed and unsupported sequences
+    {"RunawayNumberEndsTheSequence", "\x1b[2000A", 1, 3, 7, {{1, 1, "0A."}}},
+    {"UnsupportedTailIsShown", "\x1b[?7h", 1, 4, 7, {{1, 1, "?7h"}}},
+    {"EscWithoutBracketIsDropped", "\x1bX", 1, 2, 7, {{1, 1, "X."}}},
+    {"EscInsideASequenceStartsANewOne", "\x1b[3\x1b[5;5H", 5, 5, 7, {{1, 1, "."}}},
+    // music
+    {"MusicIsSwallowedUpToCtrlN", "\x1b[MFT120 L4 CDE\x0eX", 1, 2, 7, {{1, 1, "X."}}},
+    {"MusicEndsAtEsc", "\x1b[MFab\x1b[2;2HZ", 2, 3, 7, {{1, 1, "."}, {2, 2, "Z"}}},
+    {"MWithoutFIsNoMusic", "\x1b[MX", 1, 2, 7, {{1, 1, "X."}}},
+    {"AnySequenceEndingInMIsMusic", "\x1b[2MFxyz\x0e", 1, 1, 7, {{1, 1, "."}}},
+    // control bytes
+    {"TabFromColumnOne", "\t", 1, 8, 7},
+    {"TabFromColumnEight", "\x1b[1;8H\t", 1, 16, 7},
+    {"TabStopsAtTheRightEdge", "\x1b[1;79H\t\t", 1, 80, 7},
+    {"CarriageReturn", "abc\r", 1, 1, 7},
+    {"LineFeedKeepsTheColumn", "abc\n", 2, 4, 7},
+    {"LineFeedAtTheBottomScrolls", "top\x1b[23;5H\x1b[41m\n", 23, 5, 0x47,
+     {{1, 1, "..."}, {22, 1, "."}, {23, 1, "  ", 0x47}}},
+    {"BackspaceAtTheLeftEdgeDoesNothing", "\b", 1, 1, 7, {{1, 1, "."}}},
+    {"BackspaceBlanksTheCell", "abcde\b", 1, 5, 7, {{1, 1, "abcd ."}}},
+    {"FormFeedLeavesCyan", "\x1b[44mab\x0c", 1, 1, 3, {{1, 1, "  ", 3}}},
+    {"BellAndNulAreShown", "\x07\0"s, 1, 3, 7, {{1, 1, "\x07\0."s}}},
+    {"WrapAtTheRightEdge", "\x1b[5;80HAB", 6, 2, 7, {{5, 80, "A"}, {6, 1, "B"}}},
+    {"WrapAtTheLastCellScrolls", "\x1b[23;80HZ", 23, 1, 7, {{22, 80, "Z"}, {23, 1, " "}}},
+    // AVATAR
+    {"AvatarSetAttribute", "\x16\x01\x1f", 1, 1, 0x1F},
+    {"AvatarBlink", "\x16\x02", 1, 1, 0x87},
+    {"AvatarMoves", "\x1b[5;5H\x16\x03\x16\x05\x16\x05\x16\x04\x16\x06", 5, 4, 7},
+    {"AvatarMovesStopAtTheEdges", "\x16\x03\x16\x05\x1b[23;80H\x16\x04\x16\x06", 23, 80, 7},
+    {"AvatarClearToEndOfLine", "abcdef\r\x16\x06\x16\x06\x16\x07", 1, 3, 7, {{1, 1, "ab  "}}},
+    {"AvatarGoTo", "\x16\x08\x05\x0a", 5, 10, 7},
+    {"AvatarGoToClamped", "\x16\x08\x1e\x63", 23, 80, 7},
+    {"AvatarGoToZero", "\x1b[5;5H\x16\x08\0\0"s, 1, 1, 7},
+    {"AvatarRepeatCharacter", "\x19x\x05", 1, 6, 7, {{1, 1, "xxxxx."}}},
+    {"AvatarRepeatWraps", "\x1b[1;79H\x19-\x03", 2, 2, 7, {{1, 79, "--"}, {2, 1, "-."}}},
+    {"AvatarRepeatZeroWritesNothing", "\x19x\0"s, 1, 1, 7, {{1, 1, "."}}},
+    {"AvatarRepeatPattern", "\x16\x19\x02" "ab\x03", 1, 7, 7, {{1, 1, "ababab."}}},
+    {"AvatarNestedPattern", "\x16\x19\x07" "a\x16\x19\x01" "b\x02" "c\x02", 1, 9, 7,
+     {{1, 1, "abbcabbc."}}},
+    {"AvatarPatternCarriesSequences", "\x16\x19\x06\x1b[32mx\x02", 1, 3, 2, {{1, 1, "xx", 2}}},
+    {"AvatarEmptyPatternTakesItsCount", "\x16\x19\0\x05X"s, 1, 2, 7, {{1, 1, "X."}}},
+    {"AvatarUnknownCommandIsShown", "\x16Z", 1, 2, 7, {{1, 1, "Z."}}},
+    {"AvatarCommandInsideAnAnsiSequence", "\x1b[3\x16\x01\x1f", 1, 1, 0x1F},
+    {"AvatarOffDropsCtrlVAndCtrlY", "\x16\x01" "A\x19x\x05", 1, 5, 7, {{1, 1, "\x01" "Ax\x05."}},
+     false},
+    {"InsertShiftsTheLine", "0123456789ABC\x1b[1;10H\x16\x09Z", 1, 11, 7, {{1, 1, "012345678Z9ABC."}}},
+    {"InsertLosesTheRightEdgeCell", "\x1b[1;80HQ\x1b[1;79H\x16\x09R", 1, 80, 7, {{1, 78, ".R."}}},
+    {"CommandEndsInsert", "abc\r\x16\x09\x16\x06X", 1, 3, 7, {{1, 1, "aXc."}}},
+    {"RepeatDoesNotShiftOrEndInsert", "abc\r\x16\x09\x19Z\x02Y", 1, 4, 7, {{1, 1, "ZZYc."}}},
+    {"DeleteCharacter", "abcdef\r\x16\x0e", 1, 1, 7, {{1, 1, "bcdef."}, {1, 79, ". "}}},
+    {"ScrollAreaUp", "\x1b[2Haaaaaa\x1b[3Hbbbbbb\x1b[4Hcccccc\x16\x0a\x01\x02\x02\x04\x05", 4, 7, 7,
+     {{2, 1, "abbbba"}, {3, 1, "bccccb"}, {4, 1, "c    c"}}},
+    {"ScrollAreaDown", "\x1b[2Haaaaaa\x1b[3Hbbbbbb\x1b[4Hcccccc\x16\x0b\x01\x02\x02\x04\x05", 4, 7, 7,
+     {{2, 1, "a    a"}, {3, 1, "baaaab"}, {4, 1, "cbbbbc"}}},
+    {"ScrollAreaClampedToTheWindow", "top\x16\x0a\x01\0\0\x63\x63"s, 1, 4, 7,
+     {{1, 1, "..."}, {23, 1, " "}}},
+    {"ScrollAreaZeroLinesBlanks", "\x1b[2Haaa\x16\x0a\0\x02\x01\x03\x02"s, 2, 4, 7,
+     {{2, 1, "  a"}, {3, 1, "  ."}, {4, 1, ".."}}},
+    {"ClearAreaReachesOneMoreRowAndColumn", "\x1b[2;2H\x16\x0c\x70\x01\x02", 2, 2, 7,
+     {{1, 1, "....."}, {2, 1, ".   ."}, {3, 1, ".   .", 7}, {4, 1, "....."}}},
+    {"FillArea", "\x1b[2;2H\x16\x0d\x1e*\x02\x03", 2, 2, 7,
+     {{1, 2, "..."}, {2, 1, ".***.", -1}, {3, 2, "***", 0x1E}, {4, 2, "."}}},
+    {"FillAreaClamped", "\x1b[23;79H\x16\x0d\x1e*\x05\x05", 23, 79, 7, {{23, 78, ".**"}}},
+};
+
+class EmulatorCase : public ::testing::TestWithParam<Case> {};
+
+TEST_P(EmulatorCase, GivesTheExpectedScreen) {
+  const Case& c = GetParam();
+  const Outcome out = Feed({c.input}, c.avatar, c.mono);
+  EXPECT_EQ(out.row, c.row);
+  EXPECT_EQ(out.col, c.col);
+  EXPECT_EQ(out.screen.CursorRow(), c.row) << "hardware cursor";
+  EXPECT_EQ(out.screen.CursorCol(), c.col) << "hardware cursor";
+  EXPECT_EQ(out.attr, c.attr);
+  for (const Expect& e : c.cells) {
+    EXPECT_EQ(Text(out.screen, e.row, e.col, e.text.size()), e.text) << "at " << e.row << "," << e.col;
+    if (e.attr < 0) continue;
+    for (size_t i = 0; i < e.text.size(); ++i)
+      EXPECT_EQ(out.screen.At(e.row, e.col + static_cast<int>(i)).attr, e.attr)
+          << "attribute at " << e.row << "," << e.col + static_cast<int>(i);
+  }
+  EXPECT_TRUE(StatusRowsIntact(out.screen));
+}
+
+TEST_P(EmulatorCase, PiecesGiveTheSameScreenAsTheWhole) {
+  const Case& c = GetParam();
+  const std::string_view in = c.input;
+  const Outcome whole = Feed({in}, c.avatar, c.mono);
+  for (size_t at = 1; at < in.size(); ++at)
+    EXPECT_TRUE(Feed({in.substr(0, at), in.substr(at)}, c.avatar, c.mono) == whole) << "split at " << at;
+  std::vector<std::string_view> bytes;
+  for (size_t i = 0; i < in.size(); ++i) bytes.push_back(in.substr(i, 1));
+  EXPECT_TRUE(Feed(bytes, c.avatar, c.mono) == whole) << "byte by byte";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sequences, EmulatorCase, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(EmulatorWindow, AWindowThatDoesNotFitFallsBackToTheWholeScreen) {
+  VideoSurface s;
+  Emulator emu(s, true, false);
+  emu.ResetEmulator(1, 1, 80, 26);
+  emu.EmulateText("\x1b[99;99H");
+  EXPECT_EQ(emu.CursorRow(), 25);
+  EXPECT_EQ(emu.CursorCol(), 80);
+}
+
+TEST(EmulatorWindow, EverythingStaysInsideASmallerWindow) {
+  VideoSurface s;
+  Prefill(s);
+  Emulator emu(s, true, false);
+  emu.ResetEmulator(10, 5, 20, 8);
+  EXPECT_EQ(emu.CursorRow(), 5);
+  EXPECT_EQ(emu.CursorCol(), 10);
+  emu.EmulateText("\x1b[2;3H");
+  EXPECT_EQ(emu.CursorRow(), 6);  // positions count from the window's corner
+  EXPECT_EQ(emu.CursorCol(), 12);
+  emu.EmulateText("\x1b[u\x16\x08\x01\x01");  // the saved position is the corner too
+  EXPECT_EQ(emu.CursorRow(), 5);
+  EXPECT_EQ(emu.CursorCol(), 10);
+  emu.EmulateText("\x1b[2J" + std::string(11 * 5, 'x'));  // wraps within, scrolls twice
+  EXPECT_EQ(Text(s, 5, 9, 13), ".xxxxxxxxxxx.");
+  EXPECT_EQ(Text(s, 8, 10, 11), std::string(11, ' '));
+  EXPECT_EQ(Text(s, 4, 9, 13), std::string(13, '.'));
+  EXPECT_EQ(Text(s, 9, 9, 13), std::string(13, '.'));
+  EXPECT_EQ(emu.CursorRow(), 8);
+  EXPECT_EQ(emu.CursorCol(), 10);
+}
+
+TEST(EmulatorScrollArea, ZeroLinesStandForTheLastTextRow) {
+  VideoSurface s;
+  Prefill(s);
+  Emulator emu(s, true, false, 23);
+  emu.ScrollArea(0, 1, 1, 25, 80, 0, 7);  // 23 lines up over the whole screen
+  EXPECT_EQ(Text(s, 1, 1, 3), "###");
+  EXPECT_EQ(Text(s, 3, 1, 3), "   ");
+  emu.ScrollArea(1, 0, 0, 40, 90, 1, 7);  // a rectangle off the screen is cut to it
+  EXPECT_EQ(Text(s, 2, 1, 3), "###");
+}
+
+// Whatever arrives, the cursor stays inside the window, the status rows stay
+// as they were, and pieces give the same screen as the whole.
+TEST(EmulatorRobustness, RandomBytesStayInsideTheWindow) {
+  std::mt19937 rng(20240607);
+  const std::string alphabet = "\x1b[;0123456789HfABCDsuJKmnM?F\x0e\x16\x19\r\n\b\t\x0c" "ab\xff"s;
+  for (int round = 0; round < 200; ++round) {
+    std::string in(1 + rng() % 400, '\0');
+    for (char& ch : in)
+      ch = rng() % 4 == 0 ? static_cast<char>(rng() % 256) : alphabet[rng() % alphabet.size()];
+    const bool avatar = round % 2 == 0;
+    const Outcome whole = Feed({in}, avatar, false);
+    ASSERT_GE(whole.row, 1);
+    ASSERT_LE(whole.row, 23);
+    ASSERT_GE(whole.col, 1);
+    ASSERT_LE(whole.col, 80);
+    ASSERT_TRUE(StatusRowsIntact(whole.screen)) << "round " << round;
+    const size_t at = rng() % in.size();
+    const std::string_view v = in;
+    ASSERT_TRUE(Feed({v.substr(0, at), v.substr(at)}, avatar, false) == whole) << "round " << round;
+  }
+}
+
+// A pattern that nests repeats inside repeats must not multiply without end.
+TEST(EmulatorRobustness, NestedRepeatsAreBounded) {
+  std::string in = "x";
+  for (int depth = 0; depth < 60; ++depth)
+    in = "\x16\x19"s + static_cast<char>(in.size()) + in + "\xff";
+  const Outcome out = Feed({in}, true, false);
+  EXPECT_TRUE(StatusRowsIntact(out.screen));
+}
+
+}  // namespace
+}  // namespace gw
