@@ -1,0 +1,24 @@
+#include "app/CommandLine.h"
+
+namespace gw {
+
+std::string commandTail(const std::vector<std::string>& args) {
+  std::string tail;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (i > 0) tail += ' ';
+    tail += args[i];
+  }
+  const size_t first = tail.find_first_not_of(' ');
+  tail.erase(0, first == std::string::npos ? tail.size() : first);
+  for (char& c : tail)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return tail;
+}
+
+std::string commandTail(int argc, const char* const* argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  return commandTail(args);
+}
+
+}  // namespace gw

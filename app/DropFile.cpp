@@ -1,0 +1,194 @@
+#include "app/DropFile.h"
+
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "platform/Dos.h"
+
+namespace gw {
+
+namespace {
+
+constexpr size_t kPcBoardBytes = 127;
+
+// The first `count` lines; a shorter file raises 62.
+std::vector<std::string> readLines(const DosFiles& files, std::string_view path, int count) {
+  TextFile file = files.OpenText(path);
+  std::vector<std::string> lines(1);  // lines[1] is line 1
+  for (int i = 1; i <= count; ++i) lines.push_back(file.ReadLine());
+  return lines;
+}
+
+std::string lastChar(const std::string& line) { return line.empty() ? "" : line.substr(line.size() - 1); }
+
+std::string trimTrailingBlanks(std::string text) {
+  const size_t end = text.find_last_not_of(' ');
+  text.erase(end == std::string::npos ? 0 : end + 1);
+  return text;
+}
+
+// The number a line begins with, rounded; none outside the 32-bit range.
+std::optional<int32_t> roundedNumber(const std::string& line) {
+  const double r = std::nearbyint(leadingNumber(line));
+  if (!(r >= INT32_MIN && r <= INT32_MAX)) return std::nullopt;
+  return static_cast<int32_t>(r);
+}
+
+DoorSession readDorinfo(const std::vector<std::string>& l) {
+  DoorSession s;
+  s.commPort = lastChar(l[4]);
+  s.connectSpeed = l[5];
+  s.callerName = l[7] + " " + l[8];
+  s.graphicsMode = l[10] > std::string("0") ? "1" : l[10];
+  s.minutesLeft = l[12];
+  return s;
+}
+
+DoorSession readDoorSys(const std::vector<std::string>& l) {
+  DoorSession s;
+  s.commPort = l[1].size() >= 4 ? l[1].substr(3, 1) : "";
+  s.connectSpeed = l[2] + " Baud";
+  s.callerName = l[10];
+  s.minutesLeft = l[19];
+  s.graphicsMode = l[20] == "GR" ? "1" : "";
+  return s;
+}
+
+DoorSession readInfoBbs(const std::vector<std::string>& l) {
+  DoorSession s;
+  s.callerName = l[1];
+  s.connectSpeed = l[2];
+  s.commPort = l[5] == "TRUE" ? "0" : l[3];
+  s.minutesLeft = l[7];
+  s.graphicsMode = l[8] == "TRUE" ? "1" : "";
+  return s;
+}
+
+std::optional<DoorSession> readCallInfo(const std::vector<std::string>& l) {
+  DoorSession s;
+  s.callerName = l[1];
+  const std::optional<int32_t> code = roundedNumber(l[2]);
+  if (!code) return std::nullopt;
+  switch (*code) {
+    case 1: s.connectSpeed = "300 Baud"; break;
+    case 2: s.connectSpeed = "1200 Baud"; break;
+    case 3: s.connectSpeed = "9600 Baud"; break;
+    case 4: s.connectSpeed = "2400 Baud"; break;
+    default: s.connectSpeed = NumberText(*code); break;
+  }
+  s.minutesLeft = l[5];
+  s.graphicsMode = l[6] == "MONO" ? "" : "1";
+  s.commPort = l[28] == "LOCAL" ? "0" : lastChar(l[29]);
+  return s;
+}
+
+DoorSession readSfDoor(const std::vector<std::string>& l) {
+  DoorSession s;
+  s.callerName = l[2];
+  s.connectSpeed = l[5] + " Baud";
+  s.commPort = l[6];
+  s.minutesLeft = l[7];
+  s.graphicsMode = l[10] == "TRUE" ? "1" : "";
+  return s;
+}
+
+std::optional<DoorSession> readChainTxt(const std::vector<std::string>& l) {
+  DoorSession s;
+  s.callerName = l[3];
+  s.graphicsMode = l[14];
+  const std::optional<int32_t> seconds = roundedNumber(l[16]);
+  if (!seconds) return std::nullopt;
+  const int32_t minutes = *seconds / 60;
+  s.minutesLeft = (minutes >= 0 ? " " : "") + NumberText(minutes);
+  s.connectSpeed = l[20];
+  s.commPort = l[21];
+  return s;
+}
+
+std::optional<DoorSession> readPcBoard(const DosFiles& files, std::string_view path) {
+  const std::string b = files.ReadBytes(path, kPcBoardBytes);
+  if (b.size() < kPcBoardBytes) return std::nullopt;
+  auto byte = [&](size_t position) { return b[position - 1]; };  // positions from 1
+  DoorSession s;
+  s.graphicsMode = byte(12) == 'Y' ? "1" : "";
+  s.connectSpeed = trimTrailingBlanks(b.substr(18, 5));
+  s.callerName = trimTrailingBlanks(b.substr(84, 25));
+  s.minutesLeft = NumberText(static_cast<unsigned char>(byte(110)));
+  s.commPort = std::string(1, byte(126));
+  return s;
+}
+
+std::optional<DoorSession> readKind(DropFileKind kind, const DosFiles& files, std::string_view path) {
+  switch (kind) {
+    case DropFileKind::Dorinfo: return readDorinfo(readLines(files, path, 12));
+    case DropFileKind::DoorSys: return readDoorSys(readLines(files, path, 20));
+    case DropFileKind::InfoBbs: return readInfoBbs(readLines(files, path, 9));
+    case DropFileKind::CallInfo: return readCallInfo(readLines(files, path, 29));
+    case DropFileKind::SfDoor: return readSfDoor(readLines(files, path, 11));
+    case DropFileKind::ChainTxt: return readChainTxt(readLines(files, path, 30));
+    case DropFileKind::PcBoard: return readPcBoard(files, path);
+    case DropFileKind::None: break;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+DropFileKind dropFileKind(std::string_view p) {
+  auto contains = [&](std::string_view word) { return p.find(word) != std::string_view::npos; };
+  DropFileKind kind = DropFileKind::None;
+  if (contains("DORINFO")) kind = DropFileKind::Dorinfo;
+  if (p == "DOOR.SYS") kind = DropFileKind::DoorSys;
+  if (contains("CALLINF")) kind = DropFileKind::CallInfo;
+  if (p == "INFO.BBS") kind = DropFileKind::InfoBbs;
+  if (contains("SF")) kind = DropFileKind::SfDoor;
+  if (p == "CHAIN.TXT") kind = DropFileKind::ChainTxt;
+  if (p == "PCBOARD.SYS") kind = DropFileKind::PcBoard;
+  return kind;
+}
+
+DoorSession readDropFile(std::string_view dropPath, const DosFiles& files, Platform& platform) {
+  const DropFileKind kind = files.FEXIST(dropPath) ? dropFileKind(dropPath) : DropFileKind::None;
+  std::optional<DoorSession> session;
+  try {
+    session = readKind(kind, files, dropPath);
+  } catch (const DosError&) {
+    // Unreadable or shorter than its layout: the same screen as a missing file.
+  }
+  if (!session) dropFileError(dropPath, platform);
+  return *session;
+}
+
+void dropFileError(std::string_view dropPath, Platform& platform) {
+  static constexpr const char* kLines[] = {
+      "",
+      nullptr,  // the line naming the drop file
+      "",
+      "Acceptable  `bbs drop files' are:",
+      "",
+      "PcBoard V14   (PCBOARD.DAT)",
+      "WWIV BBS SYSTEM   (CHAIN.TXT)",
+      "For Spitfire   (SFDOOR.DAT)",
+      "For WildCat BBS, Genesis, Force!   (CALLINFO.BBS)",
+      "Door type for Phoenix BBS   (INFO.BBS)",
+      "Door type for Telegard, Force!, New PcBoard, Gap   (DOOR.SYS)",
+      "QuickBBS, Remote Access, SuperBBS, RBBS  (DORINFO#.DEF)  Where # = 1,2,3..",
+  };
+  std::string screen = "\x1b[2J\x1b[H";  // clear the screen, cursor home
+  for (const char* line : kLines) {
+    if (line != nullptr) {
+      screen += line;
+    } else {
+      screen += "ERROR: ";
+      screen += dropPath;
+      screen += " not found or BBS type not recognized";
+    }
+    screen += "\r\n";
+  }
+  platform.Console().WritePlain(screen);
+  throw ProgramExit{0};
+}
+
+}  // namespace gw

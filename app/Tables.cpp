@@ -1,0 +1,157 @@
+#include "app/Tables.h"
+
+#include <charconv>
+
+namespace gw {
+
+namespace {
+
+constexpr const char* kCrLf = "\r\n";
+constexpr char kEsc = '\x1b';
+
+bool IsSmall(char c) { return c >= 'a' && c <= 'z'; }
+bool IsCapital(char c) { return c >= 'A' && c <= 'Z'; }
+
+}  // namespace
+
+DoorSession noDropFileSession() {
+  DoorSession s;
+  s.callerName = "Unknown";
+  s.callerLocation = "Nowhere";
+  s.commPort = "0";
+  s.graphicsMode = "1";
+  s.minutesLeft = "180";
+  return s;
+}
+
+ColourStrings fillColourStrings(std::string_view graphicsMode) {
+  ColourStrings c;
+  if (graphicsMode < std::string_view("1")) return c;
+  auto sgr = [](const char* code) { return std::string(1, kEsc) + "[" + code + "m"; };
+  c.reset = sgr("0");
+  c.bold = sgr("1");
+  c.red = sgr("31");
+  c.green = sgr("32");
+  c.yellow = sgr("33");
+  c.blue = sgr("34");
+  c.magenta = sgr("35");
+  c.cyan = sgr("36");
+  c.white = sgr("37");
+  return c;
+}
+
+DoorMessageTable fillDoorMessages(const DoorSession& s, const ColourStrings& c) {
+  const std::string crlf = kCrLf;
+  DoorMessageTable m{};
+  m[1] = c.reset + "\f" + crlf + crlf + c.bold + "Sysop Chat Mode Entered...";
+  m[2] = "\xFE ESC to End Chat Mode" + crlf;
+  m[3] = crlf + "Hello " + s.callerName + ", this is the Sysop." + crlf;
+  m[4] = c.cyan;
+  m[5] = c.magenta;
+  m[6] = c.green + crlf + crlf + "Sysop Chat Mode Ended.  Type the letter  R." + crlf;
+  m[7] = c.red + crlf + crlf + "**** Warning - User inactivity timeout in 30 seconds.";
+  m[8] = c.red + crlf + "**** User inactivity timeout, Hanging Up..." + c.reset;
+  m[9] = "ERROR: ";
+  m[10] = c.reset + "\f" + "Press S to Stop or P to Pause" + crlf;
+  m[11] = c.reset + "\f" + "Press P to Pause" + crlf;
+  m[12] = "P";
+  m[13] = "S";
+  m[14] = " Hanging Up...";
+  m[15] = "No Carrier, Communication Lost.";
+  m[16] = crlf + crlf + "Data file not found." + crlf;
+  m[17] = "  Returning to BBS...";
+  m[18] = "Exceeded  ";
+  m[19] = c.red + crlf + crlf + "**** Time Limit Exceeded. Call Back Tomorrow ****" + crlf + crlf;
+  m[20] = c.bold + c.green + "More " + c.yellow + "Y" + c.green + "/" + c.yellow + "N" + c.green + " ? ";
+  m[21] = "Y";
+  m[22] = "N";
+  m[23] = c.reset + std::string(12, '\b');
+  m[24] = " ALT: H/Hangup  X/Xit to BBS  -/- time  +/+ time" + std::string(32, ' ');
+  m[25] = " Paused   ";
+  m[26] = crlf + c.red + "The Sysop has shelled to DOS...";
+  m[27] = c.reset + "Sysop DOS Shell Function:" + crlf + crlf + "Type EXIT to return to door";
+  m[28] = c.bold + c.green + crlf + "The Sysop has Returned from DOS, Thanks for Waiting!";
+  m[29] = c.red + crlf + "**** Warning: Less than 2 minutes remaining this call." + crlf;
+  m[30] = s.callerName;
+  m[31] = s.callerLocation;
+  m[32] = s.connectSpeed;
+  m[33] = s.commPort;
+  m[34] = s.graphicsMode;
+  m[35] = s.minutesLeft;
+  m[36] = "Local Mode";
+  m[37] = " min. ";
+  return m;
+}
+
+DoorSettingTable fillDoorSettings() {
+  return DoorSettingTable{0, 55, 15, 120, 18, 72, 23, 1, 27, 1, 0, 5, 1, 120, 1, 0, 1, 1, 42, 1, 1};
+}
+
+std::string emulationLabel(std::string_view graphicsMode) {
+  if (graphicsMode == "0") return "(ASCII)";
+  if (graphicsMode == "1") return " (ANSI)";
+  if (graphicsMode >= std::string_view("2")) return "  (AVT)";
+  return "";
+}
+
+std::string multitaskerLabel(int code) {
+  switch (code) {
+    case 0: return " (DOS)";
+    case 1: return " (WIN)";
+    case 2: return "  (DV)";
+    case 5: return "(OS/2)";
+    default: return "";
+  }
+}
+
+void writeLabel(std::string& entry, int column, std::string_view label) {
+  if (column < 1) return;
+  for (size_t i = 0; i < label.size(); ++i) {
+    const size_t at = static_cast<size_t>(column - 1) + i;
+    if (at >= entry.size()) break;
+    entry[at] = label[i];
+  }
+}
+
+std::string ProperCase(std::string_view text) {
+  std::string out(text);
+  for (char& ch : out)
+    if (IsCapital(ch)) ch = static_cast<char>(ch - 'A' + 'a');
+  if (!out.empty() && IsSmall(out[0])) out[0] = static_cast<char>(out[0] - 'a' + 'A');
+  for (size_t i = 0; i + 1 < out.size(); ++i) {
+    const char c = out[i];
+    if ((c == '\'' || c == ' ' || c == '-' || c == '.') && IsSmall(out[i + 1]))
+      out[i + 1] = static_cast<char>(out[i + 1] - 'a' + 'A');
+  }
+  return out;
+}
+
+std::string NumberText(int64_t n) { return std::to_string(n); }
+
+double leadingNumber(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  std::string number;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    if (text[i] == '-') number += '-';
+    ++i;
+  }
+  bool digits = false, point = false;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c >= '0' && c <= '9') {
+      digits = true;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+    number += c;
+  }
+  if (!digits) return 0;
+  double value = 0;
+  std::from_chars(number.data(), number.data() + number.size(), value);
+  return value;
+}
+
+}  // namespace gw

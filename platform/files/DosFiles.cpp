@@ -1,0 +1,511 @@
+#include "platform/files/DosFiles.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/Dos.h"
+
+namespace gw {
+
+namespace {
+
+constexpr int kBadFileName = 64;
+constexpr int kPathNotFound = 76;
+constexpr int kInputPastEnd = 62;
+constexpr int kBadRecordNumber = 63;
+constexpr int kFileExists = 58;
+constexpr int kRenameAcrossDisks = 74;
+constexpr char kCtrlZ = 0x1A;
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (Upper(a[i]) != Upper(b[i])) return false;
+  return true;
+}
+
+std::string Join(const std::string& dir, std::string_view name) {
+  if (dir.empty()) return std::string(name);
+  if (dir.back() == '/') return dir + std::string(name);
+  return dir + "/" + std::string(name);
+}
+
+bool EntryExists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// The entries of a directory, sorted so that a choice among several
+// case-insensitive matches does not depend on the order on disk.
+std::vector<std::string> ListDirectory(const std::string& dir) {
+  std::vector<std::string> names;
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (d == nullptr) return names;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string_view name = e->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  ::closedir(d);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// DOS wildcards, letters compared without case: * any run, ? any one byte.
+bool WildMatch(std::string_view pattern, std::string_view name) {
+  size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && (pattern[p] == '?' || Upper(pattern[p]) == Upper(name[n]))) {
+      ++p;
+      ++n;
+    } else if (p < pattern.size() && pattern[p] == '*') {
+      starP = p++;
+      starN = n;
+    } else if (starP != std::string_view::npos) {
+      p = starP + 1;
+      n = ++starN;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+bool DosPatternMatch(std::string_view pattern, std::string_view name) {
+  if (WildMatch(pattern, name)) return true;
+  // "NAME.*" also finds a file without an extension, as on DOS.
+  if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" &&
+      name.find('.') == std::string_view::npos)
+    return WildMatch(pattern.substr(0, pattern.size() - 2), name);
+  return false;
+}
+
+void WriteAll(int fd, std::string_view bytes, off_t offset, bool positioned) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = positioned
+                          ? ::pwrite(fd, bytes.data() + done, bytes.size() - done, offset + static_cast<off_t>(done))
+                          : ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      RaiseErrno();
+    }
+    done += static_cast<size_t>(n);
+  }
+}
+
+std::string DirectoryOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string BaseName(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Makes a rename in `dir` survive a power failure.
+void SyncDirectory(const std::string& dir) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+// A descriptor closed on every way out.
+struct Fd {
+  int fd;
+  explicit Fd(int f) : fd(f) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// Copies `from` to a new file `to` and syncs it; `to` is removed again when
+// anything fails. `mode` < 0 keeps the permissions that creation gives.
+void CopyAndSync(const std::string& from, const std::string& to, int mode) {
+  Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+  if (in.fd < 0) RaiseErrno();
+  Fd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (out.fd < 0) RaiseErrno();
+  try {
+    char buf[65536];
+    for (;;) {
+      const ssize_t n = ::read(in.fd, buf, sizeof buf);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        RaiseErrno();
+      }
+      if (n == 0) break;
+      WriteAll(out.fd, std::string_view(buf, static_cast<size_t>(n)), 0, false);
+    }
+    if (mode >= 0) (void)::fchmod(out.fd, static_cast<mode_t>(mode));
+    if (::fsync(out.fd) != 0) RaiseErrno();
+    const int fd = out.fd;
+    out.fd = -1;
+    if (::close(fd) != 0 && errno != EINTR) RaiseErrno();
+  } catch (...) {
+    ::unlink(to.c_str());
+    throw;
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- TextFile
+
+TextFile::TextFile(int fd) : fd_(fd) {}
+
+TextFile::TextFile(TextFile&& other) noexcept
+    : fd_(other.fd_), buffer_(std::move(other.buffer_)), pos_(other.pos_), eof_(other.eof_) {
+  other.fd_ = -1;
+}
+
+TextFile& TextFile::operator=(TextFile&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.fd_;
+    buffer_ = std::move(other.buffer_);
+    pos_ = other.pos_;
+    eof_ = other.eof_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+TextFile::~TextFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void TextFile::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  eof_ = true;
+  buffer_.clear();
+  pos_ = 0;
+}
+
+// Reads more of the file into the buffer; false at the end.
+bool TextFile::Fill() {
+  if (eof_ || fd_ < 0) return false;
+  buffer_.erase(0, pos_);
+  pos_ = 0;
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd_, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      RaiseErrno();
+    }
+    if (n == 0) {
+      eof_ = true;
+      return false;
+    }
+    std::string_view got(buf, static_cast<size_t>(n));
+    const size_t z = got.find(kCtrlZ);
+    if (z != std::string_view::npos) {
+      got = got.substr(0, z);
+      eof_ = true;
+    }
+    buffer_.append(got);
+    return !got.empty();
+  }
+}
+
+bool TextFile::AtEnd() {
+  while (pos_ >= buffer_.size())
+    if (!Fill()) return true;
+  return false;
+}
+
+std::string TextFile::ReadLine() {
+  if (AtEnd()) throw DosError{kInputPastEnd};
+  std::string line;
+  for (;;) {
+    if (pos_ >= buffer_.size() && !Fill()) return line;  // last line without a line end
+    const char c = buffer_[pos_++];
+    if (c == '\n') return line;
+    if (c == '\r') {
+      if (pos_ < buffer_.size() || Fill())
+        if (buffer_[pos_] == '\n') ++pos_;
+      return line;
+    }
+    line += c;
+  }
+}
+
+// -------------------------------------------------------------- RecordFile
+
+RecordFile::RecordFile(int fd) : fd_(fd) {}
+
+RecordFile::RecordFile(RecordFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+
+RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+RecordFile::~RecordFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+int64_t RecordFile::Length() {
+  struct stat st;
+  if (::fstat(fd_, &st) != 0) RaiseErrno();
+  return st.st_size;
+}
+
+std::string RecordFile::Read(int64_t record) {
+  if (record < 1) throw DosError{kBadRecordNumber};
+  std::string bytes(kRecordSize, ' ');
+  const off_t offset = static_cast<off_t>((record - 1) * kRecordSize);
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::pread(fd_, bytes.data() + done, bytes.size() - done, offset + static_cast<off_t>(done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      RaiseErrno();
+    }
+    if (n == 0) break;  // past the end: the rest stays blank
+    done += static_cast<size_t>(n);
+  }
+  return bytes;
+}
+
+void RecordFile::Write(int64_t record, std::string_view bytes) {
+  if (record < 1) throw DosError{kBadRecordNumber};
+  std::string full(bytes.substr(0, kRecordSize));
+  full.resize(kRecordSize, ' ');
+  WriteAll(fd_, full, static_cast<off_t>((record - 1) * kRecordSize), true);
+}
+
+void RecordFile::Sync() {
+  if (::fsync(fd_) != 0) RaiseErrno();
+}
+
+void RecordFile::Close() {
+  if (fd_ < 0) return;
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0 && errno != EINTR) RaiseErrno();
+}
+
+// ---------------------------------------------------------------- DosFiles
+
+DosFiles::DosFiles() {
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    const std::string var = std::string("GATEWD_DRIVE_") + letter;
+    if (const char* dir = std::getenv(var.c_str()); dir != nullptr && *dir != '\0') drives_[letter] = dir;
+  }
+}
+
+DosFiles::DosFiles(DriveMap drives) : drives_(std::move(drives)) {}
+
+DosFiles::Resolved DosFiles::Resolve(std::string_view dosName) const {
+  Resolved out;
+  std::string_view rest = dosName;
+  std::string cur;  // empty: the current directory
+  const bool hasDrive = rest.size() >= 2 && rest[1] == ':' &&
+                        ((rest[0] >= 'A' && rest[0] <= 'Z') || (rest[0] >= 'a' && rest[0] <= 'z'));
+  if (hasDrive) {
+    const auto mapped = drives_.find(Upper(rest[0]));
+    cur = mapped != drives_.end() ? mapped->second : "/";
+    rest.remove_prefix(2);
+  } else if (!rest.empty() && IsSeparator(rest.front())) {
+    cur = "/";
+  }
+
+  std::vector<std::string_view> parts;
+  size_t start = 0;
+  for (size_t i = 0; i <= rest.size(); ++i) {
+    if (i == rest.size() || IsSeparator(rest[i])) {
+      if (i > start) parts.push_back(rest.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const std::string_view part = parts[i];
+    std::string exact = Join(cur, part);
+    if (part == "." || part == ".." || EntryExists(exact)) {
+      cur = std::move(exact);
+      continue;
+    }
+    std::string found;
+    for (const std::string& entry : ListDirectory(cur)) {
+      if (SameIgnoringCase(entry, part)) {
+        found = entry;
+        break;
+      }
+    }
+    if (!found.empty()) {
+      cur = Join(cur, found);
+      continue;
+    }
+    // Not there: the rest is taken as given, for creation.
+    out.parentMissing = i + 1 < parts.size();
+    cur = std::move(exact);
+    for (size_t j = i + 1; j < parts.size(); ++j) cur = Join(cur, parts[j]);
+    break;
+  }
+  out.path = cur.empty() ? "." : cur;
+  return out;
+}
+
+std::string DosFiles::HostPath(std::string_view dosName) const { return Resolve(dosName).path; }
+
+namespace {
+
+// Opens a resolved name, raising the DOS error for the failure.
+int OpenResolved(std::string_view dosName, const std::string& path, bool parentMissing, int flags) {
+  if (dosName.empty()) throw DosError{kBadFileName};
+  const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+  if (fd >= 0) return fd;
+  if (errno == ENOENT && parentMissing) throw DosError{kPathNotFound};
+  RaiseErrno();
+}
+
+}  // namespace
+
+TextFile DosFiles::OpenText(std::string_view dosName) const {
+  const Resolved r = Resolve(dosName);
+  return TextFile(OpenResolved(dosName, r.path, r.parentMissing, O_RDONLY));
+}
+
+std::string DosFiles::ReadBytes(std::string_view dosName, size_t count) const {
+  const Resolved r = Resolve(dosName);
+  const int fd = OpenResolved(dosName, r.path, r.parentMissing, O_RDONLY);
+  std::string bytes(count, '\0');
+  size_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::read(fd, bytes.data() + done, count - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      ::close(fd);
+      throw DosError{DosErrorFromErrno(err)};
+    }
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  bytes.resize(done);
+  return bytes;
+}
+
+RecordFile DosFiles::OpenRecords(std::string_view dosName) const {
+  const Resolved r = Resolve(dosName);
+  return RecordFile(OpenResolved(dosName, r.path, r.parentMissing, O_RDWR | O_CREAT));
+}
+
+void DosFiles::AppendLine(std::string_view dosName, std::string_view text) const {
+  const Resolved r = Resolve(dosName);
+  const int fd = OpenResolved(dosName, r.path, r.parentMissing, O_WRONLY | O_CREAT | O_APPEND);
+  std::string line(text);
+  line += "\r\n";
+  try {
+    WriteAll(fd, line, 0, false);
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  if (::close(fd) != 0 && errno != EINTR) RaiseErrno();
+}
+
+void DosFiles::Delete(std::string_view dosName) const {
+  if (dosName.empty()) throw DosError{kBadFileName};
+  const Resolved r = Resolve(dosName);
+  if (::unlink(r.path.c_str()) == 0) return;
+  if (errno == ENOENT && r.parentMissing) throw DosError{kPathNotFound};
+  RaiseErrno();
+}
+
+void DosFiles::Rename(std::string_view fromDos, std::string_view toDos) const {
+  if (fromDos.empty() || toDos.empty()) throw DosError{kBadFileName};
+  const Resolved from = Resolve(fromDos);
+  const Resolved to = Resolve(toDos);
+  if (!EntryExists(from.path)) throw DosError{from.parentMissing ? kPathNotFound : 53};
+  if (EntryExists(to.path)) throw DosError{kFileExists};
+  if (::rename(from.path.c_str(), to.path.c_str()) == 0) return;
+  if (errno == EXDEV) throw DosError{kRenameAcrossDisks};
+  if (errno == ENOENT && to.parentMissing) throw DosError{kPathNotFound};
+  RaiseErrno();
+}
+
+void DosFiles::Replace(std::string_view fromDos, std::string_view toDos) const {
+  if (fromDos.empty() || toDos.empty()) throw DosError{kBadFileName};
+  const std::string from = Resolve(fromDos).path;
+  const Resolved to = Resolve(toDos);
+  std::string target = to.path;
+  // A list reached through a symbolic link is replaced where the link points.
+  if (char* real = ::realpath(target.c_str(), nullptr); real != nullptr) {
+    target = real;
+    std::free(real);
+  }
+  // The new file keeps the old one's permissions where it can.
+  int mode = -1;
+  if (struct stat st; ::stat(target.c_str(), &st) == 0) {
+    mode = static_cast<int>(st.st_mode & 07777);
+    (void)::chmod(from.c_str(), static_cast<mode_t>(mode));
+  }
+  if (::rename(from.c_str(), target.c_str()) == 0) {
+    SyncDirectory(DirectoryOf(target));
+    return;
+  }
+  if (errno == ENOENT && to.parentMissing) throw DosError{kPathNotFound};
+  if (errno != EXDEV) RaiseErrno();
+
+  // Another file system: a synced copy beside the target takes its place.
+  std::string beside = Join(DirectoryOf(target), BaseName(from));
+  if (beside == target) beside += ".TMP";
+  CopyAndSync(from, beside, mode);
+  if (::rename(beside.c_str(), target.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(beside.c_str());
+    throw DosError{DosErrorFromErrno(err)};
+  }
+  SyncDirectory(DirectoryOf(target));
+  ::unlink(from.c_str());
+}
+
+bool DosFiles::FEXIST(std::string_view dosName) const {
+  if (dosName.empty() || dosName.size() > 64) return false;
+  try {
+    size_t cut = 0;  // where the last component starts
+    for (size_t i = 0; i < dosName.size(); ++i)
+      if (IsSeparator(dosName[i]) || (i == 1 && dosName[1] == ':')) cut = i + 1;
+    const std::string_view pattern = dosName.substr(cut);
+    if (pattern.empty()) return false;
+    std::string dir = cut == 0 ? std::string() : Resolve(dosName.substr(0, cut)).path;
+    if (dir == ".") dir.clear();
+    for (const std::string& entry : ListDirectory(dir)) {
+      if (!DosPatternMatch(pattern, entry)) continue;
+      struct stat st;
+      if (::stat(Join(dir, entry).c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) return true;
+    }
+  } catch (...) {
+  }
+  return false;
+}
+
+}  // namespace gw
