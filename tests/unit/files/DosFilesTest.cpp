@@ -1,0 +1,258 @@
+#include "platform/files/DosFiles.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/Dos.h"
+#include "unit/files/TempDir.h"
+
+namespace gw {
+namespace {
+
+using test::TempDir;
+
+int ErrorOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const DosError& e) {
+    return e.number;
+  }
+  return 0;
+}
+
+class DosFilesTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+  DosFiles files{DosFiles::DriveMap{{'C', dir.Path()}}};
+};
+
+// ------------------------------------------------------------- resolution
+
+struct ResolveCase {
+  const char* dosName;
+  const char* hostPath;  // relative to the test directory; "/" starts an absolute one
+};
+
+TEST_F(DosFilesTest, ResolvesNamesAsDosWould) {
+  dir.Write("gatewd1.cfg", "");
+  dir.Write("Bbs/Node1/DorInfo1.def", "");
+  dir.Write("Both/abc", "");
+  dir.Write("Both/ABC", "");
+  const ResolveCase cases[] = {
+      {"GATEWD1.CFG", "gatewd1.cfg"},
+      {"gatewd1.cfg", "gatewd1.cfg"},
+      {"BBS\\NODE1\\DORINFO1.DEF", "Bbs/Node1/DorInfo1.def"},
+      {"bbs/node1\\dorinfo1.def", "Bbs/Node1/DorInfo1.def"},
+      {"BBS\\\\NODE1\\DORINFO1.DEF", "Bbs/Node1/DorInfo1.def"},
+      {"Both\\abc", "Both/abc"},  // an exact match wins over a case-insensitive one
+      {"Both\\ABC", "Both/ABC"},
+      {"BBS\\NEW.LST", "Bbs/NEW.LST"},  // created under the name as given
+      {"NoDir\\Sub\\X.TXT", "NoDir/Sub/X.TXT"},
+      {"C:\\BBS\\NODE1", "/Bbs/Node1"},  // the mapped drive
+      {"c:bbs\\node1", "/Bbs/Node1"},
+  };
+  for (const ResolveCase& c : cases) {
+    const std::string want = c.hostPath[0] == '/' ? dir.Path() + c.hostPath : c.hostPath;
+    EXPECT_EQ(files.HostPath(c.dosName), want) << c.dosName;
+  }
+  EXPECT_EQ(files.HostPath("D:\\TMP"), "/tmp");  // an unmapped drive is the host root
+  EXPECT_EQ(files.HostPath("\\TMP"), "/tmp");
+}
+
+TEST_F(DosFilesTest, DrivesComeFromTheEnvironment) {
+  ::setenv("GATEWD_DRIVE_Q", dir.Path().c_str(), 1);
+  const DosFiles fromEnv;
+  ::unsetenv("GATEWD_DRIVE_Q");
+  dir.Write("list.dat", "");
+  EXPECT_EQ(fromEnv.HostPath("Q:\\LIST.DAT"), dir.Path() + "/list.dat");
+}
+
+// ------------------------------------------------------------- text files
+
+struct LinesCase {
+  const char* name;
+  std::string bytes;
+  std::vector<std::string> lines;
+};
+
+TEST_F(DosFilesTest, ReadsTextLinesThenRaisesInputPastEnd) {
+  const std::string longLine(4095, 'x');  // its CR is the last byte of the first read
+  const LinesCase cases[] = {
+      {"crlf", "one\r\ntwo\r\n", {"one", "two"}},
+      {"lf", "one\ntwo\n", {"one", "two"}},
+      {"no end on the last line", "one\r\ntwo", {"one", "two"}},
+      {"empty lines", "\r\n\r\nx\r\n", {"", "", "x"}},
+      {"lone cr", "one\rtwo\r\n", {"one", "two"}},
+      {"blanks kept", "  a b  \r\n", {"  a b  "}},
+      {"ctrl-z ends the file", "one\r\n\x1Atwo\r\n", {"one"}},
+      {"cr lf across reads", longLine + "\r\nnext\r\n", {longLine, "next"}},
+      {"empty file", "", {}},
+  };
+  for (const LinesCase& c : cases) {
+    dir.Write("T.TXT", c.bytes);
+    TextFile f = files.OpenText("t.txt");
+    for (const std::string& want : c.lines) {
+      EXPECT_FALSE(f.AtEnd()) << c.name;
+      EXPECT_EQ(f.ReadLine(), want) << c.name;
+    }
+    EXPECT_TRUE(f.AtEnd()) << c.name;
+    EXPECT_EQ(ErrorOf([&] { f.ReadLine(); }), 62) << c.name;
+  }
+}
+
+TEST_F(DosFilesTest, FailuresRaiseTheirErrorNumbers) {
+  dir.Write("Sub/x", "");
+  struct {
+    const char* what;
+    std::function<void()> action;
+    int error;
+  } const cases[] = {
+      {"missing file", [&] { files.OpenText("NONE.TXT"); }, 53},
+      {"missing directory", [&] { files.OpenText("NODIR\\NONE.TXT"); }, 76},
+      {"empty name", [&] { files.OpenText(""); }, 64},
+      {"record file in a missing directory", [&] { files.OpenRecords("NODIR\\LIST"); }, 76},
+      {"bytes of a missing file", [&] { files.ReadBytes("NONE", 10); }, 53},
+      {"reading a directory", [&] { files.OpenText("SUB").ReadLine(); }, 75},
+      {"deleting a missing file", [&] { files.Delete("NONE"); }, 53},
+      {"renaming a missing file", [&] { files.Rename("NONE", "OTHER"); }, 53},
+      {"renaming onto an existing name", [&] { files.Rename("SUB\\X", "SUB"); }, 58},
+      {"appending in a missing directory", [&] { files.AppendLine("NODIR\\LOG", "x"); }, 76},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ErrorOf(c.action), c.error) << c.what;
+}
+
+TEST_F(DosFilesTest, UnreadableFileIsPermissionDenied) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  dir.Write("LOCKED", "x");
+  ::chmod("LOCKED", 0);
+  EXPECT_EQ(ErrorOf([&] { files.OpenText("LOCKED"); }), 70);
+}
+
+TEST_F(DosFilesTest, ReadsAtMostTheBytesAsked) {
+  dir.Write("PCB.SYS", "0123456789");
+  EXPECT_EQ(files.ReadBytes("pcb.sys", 4), "0123");
+  EXPECT_EQ(files.ReadBytes("pcb.sys", 127), "0123456789");
+}
+
+// ----------------------------------------------------------- record files
+
+TEST_F(DosFilesTest, RecordFileIsCreatedAndHoldsFixedRecords) {
+  RecordFile f = files.OpenRecords("NEW.LST");
+  EXPECT_TRUE(dir.Exists("NEW.LST"));
+  EXPECT_EQ(f.Length(), 0);
+  f.Write(1, "Short");
+  f.Write(2, std::string(40, 'L'));  // cut at 35
+  EXPECT_EQ(f.Length(), 70);
+  EXPECT_EQ(f.Read(1), "Short" + std::string(30, ' '));
+  EXPECT_EQ(f.Read(2), std::string(35, 'L'));
+  EXPECT_EQ(f.Read(3), std::string(35, ' '));
+  f.Close();
+  EXPECT_EQ(dir.Read("NEW.LST"), "Short" + std::string(30, ' ') + std::string(35, 'L'));
+}
+
+TEST_F(DosFilesTest, PartialRecordReadsWithBlanks) {
+  dir.Write("PART.LST", "Partial name");
+  RecordFile f = files.OpenRecords("part.lst");
+  EXPECT_EQ(f.Read(1), "Partial name" + std::string(23, ' '));
+}
+
+// ------------------------------------------------- append, rename, replace
+
+TEST_F(DosFilesTest, AppendLineAddsCrLfLines) {
+  files.AppendLine("Gate-Wd.ERR", "first");
+  files.AppendLine("GATE-WD.ERR", "second");  // the same file, found without case
+  EXPECT_EQ(dir.Read("Gate-Wd.ERR"), "first\r\nsecond\r\n");
+}
+
+TEST_F(DosFilesTest, RenameAndDelete) {
+  dir.Write("old.txt", "data");
+  files.Rename("OLD.TXT", "NEW.TXT");
+  EXPECT_FALSE(dir.Exists("old.txt"));
+  EXPECT_EQ(dir.Read("NEW.TXT"), "data");
+  files.Delete("new.txt");
+  EXPECT_FALSE(dir.Exists("NEW.TXT"));
+}
+
+TEST_F(DosFilesTest, ReplaceKeepsTheTargetsPermissions) {
+  dir.Write("GATE-LST.TMP", "new");
+  dir.Write("list.dat", "old");
+  ::chmod("list.dat", 0640);
+  files.Replace("GATE-LST.TMP", "LIST.DAT");
+  EXPECT_EQ(dir.Read("list.dat"), "new");
+  EXPECT_FALSE(dir.Exists("GATE-LST.TMP"));
+  struct stat st;
+  ASSERT_EQ(::stat("list.dat", &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST_F(DosFilesTest, ReplaceFollowsASymbolicLink) {
+  dir.Write("real/list.dat", "old");
+  ASSERT_EQ(::symlink("real/list.dat", "link.dat"), 0);
+  dir.Write("GATE-LST.TMP", "new");
+  files.Replace("GATE-LST.TMP", "LINK.DAT");
+  EXPECT_EQ(dir.Read("real/list.dat"), "new");
+  struct stat st;
+  ASSERT_EQ(::lstat("link.dat", &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+// /dev/shm is a file system of its own on most Linux hosts.
+TEST_F(DosFilesTest, ReplaceWorksAcrossFileSystems) {
+  struct stat here, shm;
+  if (::stat(".", &here) != 0 || ::stat("/dev/shm", &shm) != 0 || here.st_dev == shm.st_dev)
+    GTEST_SKIP() << "no second file system at /dev/shm";
+  char name[] = "/dev/shm/gw-list-XXXXXX";
+  ASSERT_NE(::mkdtemp(name), nullptr);
+  const std::string listDir = name;
+  dir.Write("GATE-LST.TMP", "new list");
+  std::ofstream(listDir + "/list.dat") << "old list";
+  files.Replace("GATE-LST.TMP", listDir + "/LIST.DAT");
+  std::ifstream in(listDir + "/list.dat");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "new list");
+  EXPECT_FALSE(dir.Exists("GATE-LST.TMP"));
+  EXPECT_FALSE(std::filesystem::exists(listDir + "/GATE-LST.TMP"));
+  std::filesystem::remove_all(listDir);
+}
+
+// ------------------------------------------------------------------ FEXIST
+
+TEST_F(DosFilesTest, FexistSearchesLikeDos) {
+  dir.Write("gatewd1.cfg", "");
+  dir.Write(".hidden", "");
+  dir.Write("NOEXT", "");
+  dir.Write("Bbs/DorInfo1.def", "");
+  const std::string long64 = std::string(60, 'n') + ".dat";
+  dir.Write(long64, "");
+  dir.Write(long64 + "x", "");
+  struct {
+    std::string name;
+    bool found;
+  } const cases[] = {
+      {"GATEWD1.CFG", true},
+      {"*.CFG", true},
+      {"GATE?D1.*", true},
+      {"G*1.C?G", true},
+      {".H*", true},  // hidden files count
+      {"NOEXT.*", true},
+      {"*.*", true},
+      {"BBS\\DORINFO?.DEF", true},
+      {"C:\\BBS\\DORINFO1.DEF", true},
+      {"BBS", false},  // a directory is no file
+      {"MISSING.CFG", false},
+      {"NODIR\\*.*", false},
+      {"GATEWD1.CF", false},
+      {"BBS\\", false},
+      {"", false},
+      {long64, true},
+      {long64 + "x", false},  // 65 characters
+  };
+  for (const auto& c : cases) EXPECT_EQ(files.FEXIST(c.name), c.found) << c.name;
+}
+
+}  // namespace
+}  // namespace gw
