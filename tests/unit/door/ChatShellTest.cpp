@@ -34,7 +34,9 @@ TEST_F(ChatTest, TypistColoursGoOutOnceAtEachChange) {
   p.LocalKey('\x1b', 10);
   p.LocalKey('k', 12);
   EXPECT_EQ(door.GetKey(), "k");
-  EXPECT_EQ(Typed(), "\x1b[36mhi\x1b[35myo\x1b[36m!");
+  // Each ESC is a key of its typist too: the colour changes before the
+  // caller's ESC is ignored and before the sysop's ESC ends the chat.
+  EXPECT_EQ(Typed(), "\x1b[36mhi\x1b[35myo\x1b[36m!\x1b[35m\x1b[36m");
   EXPECT_EQ(door.Settings()[16], 0);
   EXPECT_EQ(p.Row(25).substr(71), " 60 min. ");
 }
@@ -109,8 +111,9 @@ TEST_F(ChatTest, TimeLimitCutsTheChatShort) {
   int mode = 0, f = 2, i = 0;
   DoorSettingTable s = StandardSettings();
   s[16] = 0;
-  DoorMessageTable m = StandardMessages(true);
+  DoorMessageTable m = StandardMessages(true, "John Smith", "2400 Baud", "1");
   m[35] = "1";
+  fp.serial.fossilAnswers = true;  // a line: the shut-down keeps the status area
   d.DoorInit(m, s, mode, f, i);
   fp.LocalScan(scan::kAltC, true);
   try {
@@ -129,7 +132,7 @@ TEST_F(ShellTest, ShellRunsBetweenItsMessagesAndRestartsTheWait) {
   Start("1", "1", "60");
   std::string screenDuringShell;
   p.process.duringShell = [&] {
-    screenDuringShell = p.Row(2);
+    screenDuringShell = p.Row(5);  // at the emulator's cursor, below the caller's lines
     EXPECT_EQ(p.console.screen.CursorRow(), 5);
     EXPECT_EQ(p.Row(25), std::string(80, ' '));  // status area cleared too
     p.clock.Advance(18 * 200);                   // a long shell

@@ -14,13 +14,15 @@ class ClockTest : public DoorTest {
 
 TEST_F(ClockTest, FieldShowsMinutesAndWarnsOnceBelowTwoMinutes) {
   Start("1", "1", "3");
-  EXPECT_EQ(TimeField(), " 3 min. ");
-  AdvanceSeconds(60);
+  EXPECT_EQ(TimeField(), " 3 min.  ");
+  // Start-up itself may take a few ticks, so stay clear of the threshold.
+  AdvanceSeconds(58);
   door.UpdateClock();
-  EXPECT_EQ(TimeField(), " 2 min. ");
+  EXPECT_EQ(TimeField(), " 3 min.  ");
   EXPECT_EQ(p.serial.sent, "");
-  AdvanceSeconds(1);  // 119 clock seconds left
+  AdvanceSeconds(3);  // below 120 clock seconds left
   door.UpdateClock();
+  EXPECT_EQ(TimeField(), " 2 min.  ");
   EXPECT_EQ(p.serial.sent,
             "\a\r\n\x1b[31m\r\n**** Warning: Less than 2 minutes remaining this call.\r\n\r\n");
   p.serial.sent.clear();
@@ -47,7 +49,7 @@ TEST_F(ClockTest, MidnightDoesNotJumpTheClock) {
   EXPECT_GT(door.TimeLeft(), 60 * 10 - 63);
   EXPECT_LT(door.TimeLeft(), 60 * 10 - 58);
   door.UpdateClock();
-  EXPECT_EQ(TimeField(), " 9 min. ");
+  EXPECT_EQ(TimeField(), " 9 min.  ");
 }
 
 TEST_F(ClockTest, TimeLimitEndsTheCallInOrder) {
@@ -98,7 +100,7 @@ TEST_F(ClockTest, StopAndResumeKeepTheMinutes) {
   AdvanceSeconds(30);
   door.StopClock();
   door.UpdateClock();
-  EXPECT_EQ(TimeField(), " Paused   ");
+  EXPECT_EQ(TimeField(), " Paused  ");  // cut at column 80
   AdvanceSeconds(600);  // a long chat
   door.ResumeClock();
   door.UpdateClock();

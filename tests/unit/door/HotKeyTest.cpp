@@ -21,7 +21,7 @@ TEST_F(DoorTest, AltHOnALineDropsDtrAndShowsTheNotice) {
   EXPECT_EQ(calls[calls.size() - 3], "SetDtr 0");
   EXPECT_EQ(calls.back(), "Close");
   EXPECT_GE(p.idles, 55u);
-  EXPECT_EQ(p.Row(25).substr(29, 21), "  Returning to BBS...");
+  EXPECT_EQ(p.Row(25).substr(28, 21), "  Returning to BBS...");
 }
 
 TEST_F(DoorTest, HotKeyConditions) {
@@ -61,7 +61,7 @@ TEST_F(DoorTest, TimeKeysMoveAMinuteOnlyWhileTheClockRuns) {
   p.LocalKey('k');
   door.GetKey();
   EXPECT_EQ(door.TimeLeft(), before - 60);
-  EXPECT_EQ(p.Row(25).substr(71), " 9 min. ");
+  EXPECT_EQ(p.Row(25).substr(71), " 9 min.  ");
 
   door.StopClock();
   p.LocalScan(scan::kAltEquals, true);
@@ -76,7 +76,7 @@ TEST_F(DoorTest, MoreTimeInTheFirstMinuteDoesNotEndTheCall) {
   p.LocalScan(scan::kAltEquals, true);
   p.LocalKey('k');
   EXPECT_EQ(door.GetKey(), "k");
-  EXPECT_EQ(p.Row(25).substr(71), " 6 min. ");
+  EXPECT_EQ(p.Row(25).substr(71), " 6 min.  ");
 }
 
 TEST_F(DoorTest, LostCarrierAtAPromptEndsTheCallWithoutDroppingDtr) {
@@ -88,7 +88,7 @@ TEST_F(DoorTest, LostCarrierAtAPromptEndsTheCallWithoutDroppingDtr) {
   EXPECT_EQ(p.serial.calls.back(), "Close");
   EXPECT_GE(p.idles, 5u + 18u);  // the one-second pause after the notice
   EXPECT_EQ(p.serial.sent, "");  // the reset is dropped on the dead line
-  EXPECT_EQ(p.Row(25).substr(29, 21), "  Returning to BBS...");
+  EXPECT_EQ(p.Row(25).substr(28, 21), "  Returning to BBS...");
 }
 
 TEST_F(DoorTest, CarrierWatchOffIgnoresALostCarrier) {

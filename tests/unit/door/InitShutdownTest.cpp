@@ -86,7 +86,7 @@ TEST_F(DoorTest, ShutdownSendsOnlyTheResetToAnsiAndNothingToPlainCallers) {
   EXPECT_EQ(RunToExit([&] { door.DoorShutdown(); }), 0);
   EXPECT_EQ(p.serial.sent, "\x1b[0m");
   EXPECT_EQ(p.serial.calls.back(), "Close");
-  EXPECT_EQ(p.Row(25).substr(29, 21), "  Returning to BBS...");
+  EXPECT_EQ(p.Row(25).substr(28, 21), "  Returning to BBS...");
 
   fake::FakePlatform fp;
   Door plain{fp};

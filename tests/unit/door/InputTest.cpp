@@ -30,7 +30,7 @@ TEST_F(InputTest, HotKeysAreServedBetweenTwelveCharacterPieces) {
   // ALT-X waiting before the prompt goes out ends the call after its first piece.
   p.LocalScan(scan::kAltX, true);
   EXPECT_EQ(RunToExit([&] { door.PromptChoice("\x1b[31mYour selection: ", "12EV"); }), 0);
-  EXPECT_EQ(p.serial.sent, "\x1b[31mYour sele\x1b[0m");
+  EXPECT_EQ(p.serial.sent, "\x1b[31mYour se\x1b[0m");  // 12 bytes, the escape included
 }
 
 TEST_F(InputTest, LocalKeyComesBeforeTheCallersByte) {
