@@ -1,0 +1,112 @@
+#include "platform/host/HostPlatform.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+
+#include "platform/Dos.h"
+
+namespace gw {
+
+namespace {
+
+bool AnyPortIsStdio() {
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string_view entry = *e;
+    if (entry.rfind("GATEWD_COM", 0) != 0) continue;
+    const size_t eq = entry.find('=');
+    if (eq != std::string_view::npos && entry.substr(eq + 1) == "stdio") return true;
+  }
+  return false;
+}
+
+// The tty device behind a descriptor (through /dev/tty too); 0 for none.
+unsigned TtyDevice(int fd) {
+  unsigned dev = 0;
+  if (!isatty(fd) || ioctl(fd, TIOCGDEV, &dev) != 0) return 0;
+  return dev;
+}
+
+bool SocketOrPipe(int fd) {
+  struct stat st {};
+  return fstat(fd, &st) == 0 && (S_ISSOCK(st.st_mode) || S_ISFIFO(st.st_mode));
+}
+
+}  // namespace
+
+ConsoleChoice ChooseConsole() {
+  ConsoleChoice c;
+  c.inputNotKeyboard = SocketOrPipe(0);
+  if (!AnyPortIsStdio()) {
+    c.inFd = c.inputNotKeyboard ? -1 : 0;
+    c.outFd = 1;
+    return c;
+  }
+  // The line has standard input and output: the sysop's terminal is the
+  // controlling one, when it is not the line itself.
+  const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (tty < 0) return c;
+  const unsigned dev = TtyDevice(tty);
+  if (dev == 0 || dev == TtyDevice(0) || dev == TtyDevice(1)) {
+    close(tty);
+    return c;
+  }
+  c.inFd = c.outFd = tty;
+  c.ownTty = true;
+  return c;
+}
+
+HostPlatform::HostPlatform()
+    : choice_(ChooseConsole()),
+      console_(std::make_unique<HostConsole>(choice_.inFd, choice_.outFd)),
+      serial_(signals_) {
+  ProcessHooks hooks;
+  hooks.beforeShell = [this] { console_->Suspend(); };
+  hooks.afterShell = [this] { console_->Resume(); };
+  hooks.beforeExec = [this] {
+    console_->Suspend();
+    serial_.HandBack();
+    signals_.Release();
+  };
+  hooks.afterFailedExec = [this] {
+    signals_.Watch();
+    serial_.TakeBack();
+    console_->Resume();
+  };
+  hooks.inChild = [this] { signals_.ResetInChild(); };
+  hooks.lineFds = [this] { return serial_.LineFds(); };
+  process_ = std::make_unique<HostProcess>(choice_.inFd, choice_.outFd, std::move(hooks));
+}
+
+HostPlatform::~HostPlatform() {
+  serial_.Close();
+  console_.reset();  // the terminal as found before its descriptor goes
+  if (choice_.ownTty) close(choice_.inFd);
+}
+
+void HostPlatform::Idle() {
+  console_->Refresh();
+  if (!serial_.IsOpen() && !told_ && choice_.inputNotKeyboard && choice_.inFd < 0) {
+    told_ = true;
+    static constexpr char kNote[] = "GateWd: standard input is not a terminal: no local keys\n";
+    (void)!write(2, kNote, sizeof kNote - 1);
+  }
+  if (!serial_.IsOpen() && signals_.Caught())
+    throw ProgramExit{0, "GateWd: ended by signal " + std::to_string(signals_.LastSignal())};
+
+  struct pollfd fds[3] = {{console_->InputFd(), POLLIN, 0},
+                          {serial_.InputFd(), POLLIN, 0},
+                          {signals_.Caught() ? -1 : signals_.Fd(), POLLIN, 0}};
+  // Negative descriptors are skipped by poll. Never past the next tick.
+  const int n = poll(fds, 3, ticks_.MillisToNextTick());
+  if (n > 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) serial_.Pump();
+  console_->Pump();
+}
+
+}  // namespace gw

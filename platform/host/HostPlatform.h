@@ -1,0 +1,58 @@
+// The production platform: the host's clock, the terminal the door was
+// started on as the local console, the serial drivers, the signals and the
+// process services, and the idle wait that sleeps in poll on all of them.
+//
+// The local console is the terminal on standard input and output, unless a
+// GATEWD_COM<n> names `stdio`: then it is the controlling terminal when that
+// is another device than the line, and otherwise there is none. A socket or
+// a pipe on standard input is never taken for a keyboard.
+#pragma once
+
+#include <memory>
+
+#include "platform/Platform.h"
+#include "platform/console/HostConsole.h"
+#include "platform/host/HostProcess.h"
+#include "platform/host/HostSerial.h"
+#include "platform/host/HostSignals.h"
+#include "platform/host/HostTicks.h"
+
+namespace gw {
+
+// Where the local console is: its descriptors (-1 for none), whether a
+// terminal of our own was opened for it, and whether standard input was a
+// socket or pipe (no local keys in a local session).
+struct ConsoleChoice {
+  int inFd = -1;
+  int outFd = -1;
+  bool ownTty = false;
+  bool inputNotKeyboard = false;
+};
+ConsoleChoice ChooseConsole();
+
+class HostPlatform : public Platform {
+ public:
+  HostPlatform();
+  ~HostPlatform() override;
+  HostPlatform(const HostPlatform&) = delete;
+  HostPlatform& operator=(const HostPlatform&) = delete;
+
+  TickSource& Clock() override { return ticks_; }
+  LocalConsole& Console() override { return *console_; }
+  SerialDriver& Serial() override { return serial_; }
+  ProcessServices& Process() override { return *process_; }
+  // Raises ProgramExit when a hang-up or termination signal arrives in a
+  // session without a line (with a line it is the carrier that is lost).
+  void Idle() override;
+
+ private:
+  HostSignals signals_;
+  HostTicks ticks_;
+  ConsoleChoice choice_;
+  std::unique_ptr<HostConsole> console_;
+  HostSerial serial_;
+  std::unique_ptr<HostProcess> process_;
+  bool told_ = false;
+};
+
+}  // namespace gw

@@ -1,0 +1,162 @@
+#include "platform/host/HostProcess.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/Dos.h"
+
+namespace gw {
+
+namespace {
+
+void Call(const std::function<void()>& hook) {
+  if (hook) hook();
+}
+
+// Every descriptor from 3 up is closed at exec, except `keep`. No
+// allocation, so that a forked child may call it.
+void CloseOnExecAllBut(const int* keep, size_t count) {
+  if (close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+    const long max = std::min(sysconf(_SC_OPEN_MAX), 65536L);
+    for (int fd = 3; fd < max; ++fd) fcntl(fd, F_SETFD, FD_CLOEXEC);
+  }
+  for (size_t i = 0; i < count; ++i)
+    if (keep[i] >= 0) fcntl(keep[i], F_SETFD, fcntl(keep[i], F_GETFD) & ~FD_CLOEXEC);
+}
+
+std::string MatchInDir(const std::string& dir, const std::string& name) {
+  const std::string exact = dir + "/" + name;
+  struct stat st {};
+  if (lstat(exact.c_str(), &st) == 0) return exact;
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return {};
+  std::string found;
+  while (const dirent* e = readdir(d)) {
+    if (strcasecmp(e->d_name, name.c_str()) == 0) {
+      found = dir + "/" + e->d_name;
+      break;
+    }
+  }
+  closedir(d);
+  return found;
+}
+
+const char* Env(const char* name) {
+  const char* v = std::getenv(name);
+  return v != nullptr && *v != '\0' ? v : nullptr;
+}
+
+}  // namespace
+
+std::string FindDosName(const std::string& dosName) {
+  std::string path = ".";
+  size_t pos = 0;
+  if (!dosName.empty() && (dosName[0] == '\\' || dosName[0] == '/')) {
+    path.clear();  // from the root
+    pos = 1;
+  }
+  bool any = false;
+  while (pos <= dosName.size()) {
+    const size_t end = dosName.find_first_of("\\/", pos);
+    const std::string part =
+        dosName.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+    pos = end == std::string::npos ? dosName.size() + 1 : end + 1;
+    if (part.empty()) continue;
+    path = MatchInDir(path, part);
+    if (path.empty()) return {};
+    any = true;
+  }
+  return any ? path : std::string{};
+}
+
+HostProcess::HostProcess(int consoleIn, int consoleOut, ProcessHooks hooks)
+    : consoleIn_(consoleIn), consoleOut_(consoleOut), hooks_(std::move(hooks)) {}
+
+void HostProcess::ReplaceWith(const std::string& dosName) {
+  const std::string path = FindDosName(dosName);
+  if (path.empty()) throw DosError{53};
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) throw DosError{53};
+
+  Call(hooks_.beforeExec);
+  const std::vector<int> keep = hooks_.lineFds ? hooks_.lineFds() : std::vector<int>{};
+  // Files the door still has open end with it; the caller's line stays.
+  CloseOnExecAllBut(keep.data(), keep.size());
+  const std::string argv0 = path.substr(path.rfind('/') + 1);
+  char* const argv[] = {const_cast<char*>(argv0.c_str()), nullptr};
+  execve(path.c_str(), argv, environ);
+  const int err = errno;
+  Call(hooks_.afterFailedExec);
+  throw DosError{err == ENOENT ? 53 : DosErrorFromErrno(err)};
+}
+
+void HostProcess::RunShell() {
+  // Without a keyboard the sysop could not use it; never give it the line.
+  if (consoleIn_ < 0) throw DosError{5};
+  const char* shell = Env("COMSPEC");
+  if (shell == nullptr) shell = Env("SHELL");
+  if (shell == nullptr) shell = "/bin/sh";
+  const int out = consoleOut_ >= 0 ? consoleOut_ : consoleIn_;
+
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) throw DosError{errno == ENOMEM ? 7 : 5};
+
+  Call(hooks_.beforeShell);
+  // As a shell's caller does: keys that interrupt the shell's commands
+  // must not end the door.
+  struct sigaction ignore {}, oldInt {}, oldQuit {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGINT, &ignore, &oldInt);
+  sigaction(SIGQUIT, &ignore, &oldQuit);
+
+  const pid_t pid = fork();
+  if (pid == 0) {
+    Call(hooks_.inChild);
+    sigaction(SIGINT, &oldInt, nullptr);
+    sigaction(SIGQUIT, &oldQuit, nullptr);
+    if (consoleIn_ != 0) dup2(consoleIn_, 0);
+    if (out != 1) dup2(out, 1);
+    if (out != 2) dup2(out, 2);
+    CloseOnExecAllBut(nullptr, 0);
+    char* const argv[] = {const_cast<char*>(shell), nullptr};
+    execvp(shell, argv);
+    const int err = errno;
+    (void)!write(report[1], &err, sizeof err);
+    _exit(127);
+  }
+  const int forkErr = errno;
+  close(report[1]);
+
+  int childErr = 0;
+  bool failed = false;
+  if (pid < 0) {
+    failed = true;
+    childErr = forkErr;
+  } else {
+    ssize_t n;
+    do {
+      n = read(report[0], &childErr, sizeof childErr);
+    } while (n < 0 && errno == EINTR);
+    failed = n == static_cast<ssize_t>(sizeof childErr);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  close(report[0]);
+  sigaction(SIGINT, &oldInt, nullptr);
+  sigaction(SIGQUIT, &oldQuit, nullptr);
+  Call(hooks_.afterShell);
+  if (failed) throw DosError{childErr == ENOMEM ? 7 : 5};
+}
+
+}  // namespace gw

@@ -1,0 +1,43 @@
+// DOS process services on the host: the replacement of the door by another
+// program (execve in the same process, the caller's line kept open) and the
+// sysop's command processor, run on the local console while the door waits.
+// What has to be handed back around them (the terminal, the line settings,
+// the signals) comes in as hooks from the platform that owns those things.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/Process.h"
+
+namespace gw {
+
+struct ProcessHooks {
+  std::function<void()> beforeShell;      // the console to the shell
+  std::function<void()> afterShell;       // and back to the door
+  std::function<void()> beforeExec;       // console, line and signals as found
+  std::function<void()> afterFailedExec;  // ours again
+  std::function<void()> inChild;          // async-signal-safe: signals as found
+  std::function<std::vector<int>()> lineFds;  // kept open across the replacement
+};
+
+// `dosName` found by the DOS rule (each component exactly, or else without
+// regard to case) from the current directory; empty when there is none.
+std::string FindDosName(const std::string& dosName);
+
+class HostProcess : public ProcessServices {
+ public:
+  // The local console's descriptors, -1 for none.
+  HostProcess(int consoleIn, int consoleOut, ProcessHooks hooks);
+
+  void ReplaceWith(const std::string& dosName) override;
+  void RunShell() override;
+
+ private:
+  int consoleIn_;
+  int consoleOut_;
+  ProcessHooks hooks_;
+};
+
+}  // namespace gw

@@ -1,0 +1,105 @@
+// The serial link on the host. COM port n is named by GATEWD_COM<n>:
+//
+//   unset          UART    the tty /dev/ttyS<n-1>
+//   a path         UART    that tty (serial port, USB adapter, a pty)
+//   fd:<N>         FOSSIL  the connection open on descriptor N
+//   stdio          FOSSIL  the connection on standard input and output
+//
+// The UART driver takes the tty over with termios (raw, speed and format
+// kept, RTS/CTS for flow code 2, hang-up on close off) and gives the
+// settings back on Close. An inherited connection belongs to the BBS too:
+// its file status flags and settings are never touched, waits use poll, and
+// Close leaves it open as found. The carrier is lost at end of file, hang-up
+// or a connection error, when DCD drops on a tty with modem lines, and when
+// a hang-up or termination signal has arrived. Sending never blocks on a
+// line that does not drain: after a bounded wait the rest is dropped.
+#pragma once
+
+#include <termios.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/SerialDriver.h"
+#include "platform/host/HostSignals.h"
+
+namespace gw {
+
+// What GATEWD_COM<port> (its value, or null when unset) names.
+struct PortName {
+  enum class Kind { kDevice, kDescriptor, kStdio };
+  Kind kind = Kind::kDevice;
+  std::string path;  // kDevice; empty when the port has no device
+  int fd = -1;       // kDescriptor; -1 when the number is not valid
+};
+PortName NamePort(int port, const char* value);
+
+class HostSerial : public SerialDriver {
+ public:
+  // `stallMs`: how long a send waits for a line that takes nothing before
+  // it drops the rest.
+  explicit HostSerial(HostSignals& signals, int stallMs = 10000);
+  ~HostSerial() override;
+  HostSerial(const HostSerial&) = delete;
+  HostSerial& operator=(const HostSerial&) = delete;
+
+  bool FossilProbe(int port) override;
+  void Open(int port, int flowCode, bool useFossil) override;
+  void SetCarrierWatch(int mode) override;
+  void Send(std::string_view bytes) override;
+  bool CharReady() override;
+  uint8_t ReadChar() override;
+  bool CarrierLost() override;
+  void SetDtr(bool on) override;
+  void FlushInput() override;
+  void FlushOutput() override;
+  void Close() override;
+
+  bool IsOpen() const { return open_; }
+  // For the idle wait: the descriptor the caller's bytes arrive on, -1 when
+  // there is nothing to wait for (no line, line lost, buffer full).
+  int InputFd() const;
+  // Take what the line has ready into the receive buffer, without waiting.
+  // Returns the number of bytes taken.
+  size_t Pump();
+  // The descriptors of the caller's line, kept open across a replacement.
+  std::vector<int> LineFds() const;
+  // Around the replacement of the program: the line's settings as found,
+  // and ours again when the replacement failed.
+  void HandBack();
+  void TakeBack();
+
+ private:
+  enum class Out { kSocket, kPipe, kTty, kOther };
+
+  bool LineLost();
+  ssize_t WriteSome(const char* data, size_t size);
+  bool WaitWritable(int timeoutMs);
+  void OpenInherited(const PortName& name);
+  void OpenDevice(const std::string& path, int flowCode);
+  void CutLine();
+
+  HostSignals& signals_;
+  int stallMs_;
+  bool open_ = false;
+  bool own_ = false;      // a tty we opened ourselves (UART)
+  int inFd_ = -1;
+  int outFd_ = -1;
+  int writeFd_ = -1;      // our own non-blocking description of a tty
+  Out out_ = Out::kOther;
+  bool inSocket_ = false;
+  bool inTty_ = false;
+  bool modemLines_ = false;
+  bool haveTermios_ = false;
+  struct termios found_ {};
+  struct termios ours_ {};
+  int carrierWatch_ = 0;
+  bool lost_ = false;
+  bool stalled_ = false;
+  std::vector<uint8_t> buffer_;
+  size_t head_ = 0;
+};
+
+}  // namespace gw

@@ -1,0 +1,48 @@
+// The signals a door on a host must answer. SIGHUP and SIGTERM are blocked
+// and read from a signalfd, so that they are noticed at the next poll (the
+// serial driver reports them as a lost carrier) instead of killing the door
+// with the terminal and the line still in its modes. SIGPIPE is ignored
+// while the door runs, so that writing to a dead line is an error and not
+// the end. Everything is put back as found for any program the door starts.
+#pragma once
+
+#include <signal.h>
+
+namespace gw {
+
+class HostSignals {
+ public:
+  HostSignals();   // starts watching
+  ~HostSignals();  // restores the mask and the dispositions as found
+  HostSignals(const HostSignals&) = delete;
+  HostSignals& operator=(const HostSignals&) = delete;
+
+  // The descriptor to poll; -1 when nothing is watched.
+  int Fd() const { return fd_; }
+  // True once a watched signal has arrived (it stays true).
+  bool Caught();
+  int LastSignal() const { return last_; }
+
+  // Before the door's image is replaced: mask and dispositions as found.
+  // A signal that was already waiting is taken first, so that putting the
+  // mask back does not kill the door on the spot.
+  void Release();
+  // Watch again after a replacement that failed.
+  void Watch();
+  // In a forked child before exec: mask and dispositions as found. Only
+  // async-signal-safe calls.
+  void ResetInChild() const;
+
+ private:
+  void Drain();
+
+  sigset_t watched_{};
+  sigset_t oldMask_{};
+  struct sigaction oldPipe_ {};
+  int fd_ = -1;
+  bool watching_ = false;
+  bool caught_ = false;
+  int last_ = 0;
+};
+
+}  // namespace gw
