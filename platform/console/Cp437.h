@@ -1,0 +1,21 @@
+// Code page 437, the PC's character set, as UTF-8 for a modern terminal:
+// every byte 00h-FFh has its glyph, so control bytes written into video
+// memory show as the PC shows them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace gw {
+
+// The UTF-8 text of the glyph for byte `b`.
+std::string_view Cp437Glyph(uint8_t b);
+// A whole text of code page 437 bytes as UTF-8.
+std::string Cp437ToUtf8(std::string_view bytes);
+// The byte whose glyph is the Unicode character `cp`: printable ASCII as
+// itself, 80h-FFh from their glyphs; -1 for anything else (a terminal's
+// typed character that the PC cannot type).
+int Cp437FromCodePoint(char32_t cp);
+
+}  // namespace gw

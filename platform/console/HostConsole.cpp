@@ -1,0 +1,268 @@
+#include "platform/console/HostConsole.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <string>
+
+#include "platform/console/KeyDecoder.h"
+#include "platform/console/ScreenRenderer.h"
+
+namespace gw {
+
+namespace {
+
+// Signals whose default action ends the program: each one puts the
+// terminal back before the program goes.
+constexpr int kEndingSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+constexpr int kSignalCount = sizeof(kEndingSignals) / sizeof(kEndingSignals[0]);
+
+constexpr char kLeaveScreen[] = "\x1b[0m\x1b[?25h\r\n";
+
+// The one static: what a signal handler needs to restore the terminal, as
+// it has nothing else to reach. Owned by the console in raw mode, if any.
+struct SignalRestore {
+  volatile sig_atomic_t armed = 0;
+  int fd = -1;
+  termios saved{};
+  struct sigaction previous[kSignalCount] = {};
+};
+SignalRestore g_restore;
+
+void OnEndingSignal(int sig) {
+  if (g_restore.armed) {
+    tcsetattr(g_restore.fd, TCSANOW, &g_restore.saved);
+    const ssize_t ignored = write(g_restore.fd, kLeaveScreen, sizeof kLeaveScreen - 1);
+    (void)ignored;
+    g_restore.armed = 0;
+  }
+  for (int i = 0; i < kSignalCount; ++i)
+    if (kEndingSignals[i] == sig) sigaction(sig, &g_restore.previous[i], nullptr);
+  // Delivered once this handler returns (a fault simply recurs), to the
+  // handler that was there before, or to the default action.
+  raise(sig);
+}
+
+bool ArmSignals(int fd, const termios& saved) {
+  if (g_restore.armed) return false;  // another console holds them
+  g_restore.fd = fd;
+  g_restore.saved = saved;
+  struct sigaction action = {};
+  action.sa_handler = OnEndingSignal;
+  sigemptyset(&action.sa_mask);
+  for (int i = 0; i < kSignalCount; ++i) sigaction(kEndingSignals[i], &action, &g_restore.previous[i]);
+  g_restore.armed = 1;
+  return true;
+}
+
+void DisarmSignals() {
+  g_restore.armed = 0;
+  for (int i = 0; i < kSignalCount; ++i) {
+    struct sigaction current = {};
+    sigaction(kEndingSignals[i], nullptr, &current);
+    // A handler installed after ours stays.
+    if (current.sa_handler == OnEndingSignal)
+      sigaction(kEndingSignals[i], &g_restore.previous[i], nullptr);
+  }
+}
+
+uint64_t NowMs() {
+  using namespace std::chrono;
+  return static_cast<uint64_t>(
+      duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+// Every byte, across short writes and interruptions; false once the
+// terminal cannot take them.
+bool WriteAll(int fd, std::string_view bytes) {
+  int stalls = 0;
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<size_t>(n));
+      stalls = 0;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && ++stalls < 50) {
+      pollfd p{fd, POLLOUT, 0};
+      poll(&p, 1, 100);
+      continue;
+    }
+    return false;
+  }
+  return true;
+}
+
+// Raw mode that stays sane: no echo, no line editing, no signals or flow
+// control from keys, 8-bit bytes; output processing stays, so that a stray
+// line feed still starts a line.
+termios RawFrom(const termios& t) {
+  termios raw = t;
+  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  raw.c_cflag |= CS8;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  return raw;
+}
+
+bool IsBlank(const Cell& c) { return (c.ch == ' ' || c.ch == 0) && c.attr == 7; }
+
+// Below the picture: under its last row that is not plain blank, and not
+// above the cursor; reached by one more line at the bottom of the screen.
+std::string BelowThePicture(const VideoSurface& screen) {
+  int last = 0;
+  for (int r = 1; r <= VideoSurface::kRows; ++r)
+    for (int c = 1; c <= VideoSurface::kCols; ++c)
+      if (!IsBlank(screen.At(r, c))) last = r;
+  int row = std::max(last + 1, screen.CursorRow());
+  std::string out = "\x1b[0m";
+  if (row > VideoSurface::kRows) {
+    out += "\x1b[" + std::to_string(VideoSurface::kRows) + ";1H\r\n";
+  } else {
+    out += "\x1b[" + std::to_string(row) + ";1H";
+  }
+  return out + "\x1b[?25h";
+}
+
+}  // namespace
+
+struct HostConsole::State {
+  int inFd = -1;
+  int outFd = -1;
+  int ttyFd = -1;  // the terminal whose mode is ours, -1 for none
+  termios saved{};
+  bool raw = false;
+  bool signalsArmed = false;
+  bool suspended = false;
+  bool drawn = false;       // something is on the terminal since the last hand-over
+  bool fullRedraw = true;   // what the terminal shows is not known
+  VideoSurface screen;
+  VideoSurface shown;       // what the terminal shows
+  KeyDecoder decoder;
+  std::deque<BiosKey> keys;
+
+  void TakeRaw() {
+    if (ttyFd < 0) return;
+    const termios raw = RawFrom(saved);
+    if (tcsetattr(ttyFd, TCSANOW, &raw) != 0) return;
+    this->raw = true;
+    signalsArmed = ArmSignals(ttyFd, saved);
+  }
+
+  void GiveBack() {
+    if (drawn && outFd >= 0) WriteAll(outFd, BelowThePicture(screen));
+    drawn = false;
+    if (raw) tcsetattr(ttyFd, TCSANOW, &saved);
+    raw = false;
+    if (signalsArmed) DisarmSignals();
+    signalsArmed = false;
+  }
+};
+
+HostConsole::HostConsole(int inFd, int outFd) : state_(std::make_unique<State>()) {
+  State& s = *state_;
+  s.inFd = inFd;
+  s.outFd = outFd;
+  for (const int fd : {inFd, outFd}) {
+    if (fd >= 0 && s.ttyFd < 0 && isatty(fd) && tcgetattr(fd, &s.saved) == 0) s.ttyFd = fd;
+  }
+  s.TakeRaw();
+}
+
+HostConsole::~HostConsole() {
+  if (!state_->suspended) state_->GiveBack();
+}
+
+int HostConsole::InputFd() const { return state_->suspended ? -1 : state_->inFd; }
+
+void HostConsole::Pump() {
+  State& s = *state_;
+  if (s.suspended) return;
+  const uint64_t now = NowMs();
+  auto take = [&s](const std::vector<BiosKey>& keys) { s.keys.insert(s.keys.end(), keys.begin(), keys.end()); };
+  // A few reads at most: a terminal pasting without end cannot hold the door.
+  for (int reads = 0; s.inFd >= 0 && reads < 8;) {
+    pollfd p{s.inFd, POLLIN, 0};
+    const int ready = poll(&p, 1, 0);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
+    if (p.revents & POLLIN) {
+      char buf[512];
+      const ssize_t n = read(s.inFd, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n > 0) {
+        take(s.decoder.Feed(std::string_view(buf, static_cast<size_t>(n)), now));
+        ++reads;
+        continue;
+      }
+    }
+    s.inFd = -1;  // hung up, closed or failing: no more keys come
+  }
+  take(s.decoder.Settle(now));
+}
+
+bool HostConsole::KeyAvailable() {
+  Pump();
+  return !state_->keys.empty();
+}
+
+BiosKey HostConsole::TakeKey() {
+  if (state_->keys.empty()) Pump();
+  if (state_->keys.empty()) return BiosKey{};
+  const BiosKey k = state_->keys.front();
+  state_->keys.pop_front();
+  return k;
+}
+
+bool HostConsole::AltHeld() {
+  Pump();
+  return !state_->keys.empty() && state_->keys.front().alt;
+}
+
+VideoSurface& HostConsole::Screen() { return state_->screen; }
+
+void HostConsole::Refresh() {
+  State& s = *state_;
+  if (s.outFd < 0 || s.suspended) return;
+  const std::string bytes = s.fullRedraw ? RenderFull(s.screen) : RenderChanges(s.shown, s.screen);
+  if (!bytes.empty() && !WriteAll(s.outFd, bytes)) {
+    s.outFd = -1;  // the terminal is gone; the surface lives on in memory
+    return;
+  }
+  s.shown = s.screen;
+  s.drawn = true;
+  s.fullRedraw = false;
+}
+
+void HostConsole::WritePlain(std::string_view text) {
+  State& s = *state_;
+  if (s.outFd < 0) return;
+  if (!WriteAll(s.outFd, text)) s.outFd = -1;
+  s.fullRedraw = true;  // the terminal no longer shows the surface
+}
+
+void HostConsole::Suspend() {
+  State& s = *state_;
+  if (s.suspended) return;
+  s.GiveBack();
+  s.decoder.Reset();
+  s.suspended = true;
+}
+
+void HostConsole::Resume() {
+  State& s = *state_;
+  if (!s.suspended) return;
+  s.suspended = false;
+  s.TakeRaw();
+  s.fullRedraw = true;
+}
+
+}  // namespace gw

@@ -1,0 +1,121 @@
+#include "platform/console/ScreenRenderer.h"
+
+#include "platform/console/Cp437.h"
+
+namespace gw {
+
+namespace {
+
+// PC colour number (blue 1, green 2, cyan 3, red 4 ...) to ANSI colour
+// number (red 1, green 2, yellow 3, blue 4 ...).
+constexpr int kAnsiOf[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+constexpr const char* kHideCursor = "\x1b[?25l";
+constexpr const char* kShowCursor = "\x1b[?25h";
+
+void MoveTo(std::string& out, int row, int col) {
+  out += "\x1b[";
+  out += std::to_string(row);
+  out += ';';
+  out += std::to_string(col);
+  out += 'H';
+}
+
+// Writes cells, remembering where the terminal's cursor and colours stand
+// so that runs of cells need neither moves nor colour codes.
+class Painter {
+ public:
+  explicit Painter(std::string& out) : out_(out) {}
+
+  void Paint(int row, int col, const Cell& cell) {
+    if (row != row_ || col != col_) {
+      if (row == row_ && col > col_ && col_ > 0) {
+        out_ += "\x1b[";
+        if (col - col_ > 1) out_ += std::to_string(col - col_);
+        out_ += 'C';
+      } else {
+        MoveTo(out_, row, col);
+      }
+    }
+    if (cell.attr != attr_) {
+      out_ += AttributeSgr(cell.attr);
+      attr_ = cell.attr;
+    }
+    out_ += Cp437Glyph(cell.ch);
+    row_ = row;
+    // After column 80 terminals differ (pending wrap or not): move afresh.
+    col_ = col < VideoSurface::kCols ? col + 1 : 0;
+  }
+
+  void Finish(const VideoSurface& screen) {
+    MoveTo(out_, screen.CursorRow(), screen.CursorCol());
+    out_ += kShowCursor;
+  }
+
+ private:
+  std::string& out_;
+  int row_ = 0;  // 0: unknown
+  int col_ = 0;
+  int attr_ = -1;
+};
+
+}  // namespace
+
+std::string AttributeSgr(uint8_t attr) {
+  const int fg = attr & 0x07;
+  const int bg = (attr >> 4) & 0x07;
+  std::string sgr = "\x1b[0;";
+  if (attr & 0x80) sgr += "5;";
+  sgr += std::to_string(((attr & 0x08) ? 90 : 30) + kAnsiOf[fg]);
+  sgr += ';';
+  sgr += std::to_string(40 + kAnsiOf[bg]);
+  sgr += 'm';
+  return sgr;
+}
+
+std::string RenderFull(const VideoSurface& screen) {
+  std::string out = kHideCursor;
+  out += "\x1b[0m\x1b[2J";
+  Painter painter(out);
+  for (int r = 1; r <= VideoSurface::kRows; ++r)
+    for (int c = 1; c <= VideoSurface::kCols; ++c) painter.Paint(r, c, screen.At(r, c));
+  painter.Finish(screen);
+  return out;
+}
+
+std::string RenderChanges(const VideoSurface& before, const VideoSurface& after) {
+  std::string out;
+  Painter painter(out);
+  for (int r = 1; r <= VideoSurface::kRows; ++r) {
+    for (int c = 1; c <= VideoSurface::kCols; ++c) {
+      if (after.At(r, c) == before.At(r, c)) continue;
+      if (out.empty()) out = kHideCursor;
+      painter.Paint(r, c, after.At(r, c));
+    }
+  }
+  const bool cursorMoved =
+      after.CursorRow() != before.CursorRow() || after.CursorCol() != before.CursorCol();
+  if (out.empty() && !cursorMoved) return out;
+  if (out.empty()) out = kHideCursor;
+  painter.Finish(after);
+  return out;
+}
+
+std::string AnsiLines(const VideoSurface& screen, int rows) {
+  std::string out;
+  for (int r = 1; r <= rows && r <= VideoSurface::kRows; ++r) {
+    int attr = -1;
+    for (int c = 1; c <= VideoSurface::kCols; ++c) {
+      const Cell& cell = screen.At(r, c);
+      if (cell.attr != attr) {
+        out += AttributeSgr(cell.attr);
+        attr = cell.attr;
+      }
+      out += Cp437Glyph(cell.ch);
+    }
+    out += "\x1b[0m\n";
+  }
+  return out;
+}
+
+}  // namespace gw

@@ -1,0 +1,30 @@
+// Drawing the 80 x 25 video surface on an ANSI terminal, as pure functions
+// from surfaces to bytes: the PC's 16 colours, bright and blink as SGR
+// codes, code page 437 as UTF-8. A redraw writes only the cells that
+// changed, hides the cursor while it draws and leaves it on the surface's
+// cursor.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/VideoSurface.h"
+
+namespace gw {
+
+// The SGR sequence for a PC attribute, from a reset: foreground (90-97 when
+// bright), background, blink.
+std::string AttributeSgr(uint8_t attr);
+
+// Clear the terminal and draw every cell of `screen`.
+std::string RenderFull(const VideoSurface& screen);
+
+// Turn a terminal showing `before` into one showing `after`; empty when
+// nothing changed, the cursor included.
+std::string RenderChanges(const VideoSurface& before, const VideoSurface& after);
+
+// The first `rows` rows as coloured lines for printing on a terminal (no
+// cursor moves; the colours reset at the end of each line).
+std::string AnsiLines(const VideoSurface& screen, int rows);
+
+}  // namespace gw
