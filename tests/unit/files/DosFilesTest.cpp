@@ -201,22 +201,15 @@ TEST_F(DosFilesTest, ReplaceFollowsASymbolicLink) {
   EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
-// /dev/shm is a file system of its own on most Linux hosts.
 TEST_F(DosFilesTest, ReplaceWorksAcrossFileSystems) {
-  struct stat here, shm;
-  if (::stat(".", &here) != 0 || ::stat("/dev/shm", &shm) != 0 || here.st_dev == shm.st_dev)
-    GTEST_SKIP() << "no second file system at /dev/shm";
-  char name[] = "/dev/shm/gw-list-XXXXXX";
-  ASSERT_NE(::mkdtemp(name), nullptr);
-  const std::string listDir = name;
+  const test::OtherFileSystemDir other;
+  if (other.Path().empty()) GTEST_SKIP() << "no second file system";
   dir.Write("GATE-LST.TMP", "new list");
-  std::ofstream(listDir + "/list.dat") << "old list";
-  files.Replace("GATE-LST.TMP", listDir + "/LIST.DAT");
-  std::ifstream in(listDir + "/list.dat");
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "new list");
+  std::ofstream(other.Path() + "/list.dat") << "old list";
+  files.Replace("GATE-LST.TMP", other.Path() + "/LIST.DAT");
+  EXPECT_EQ(other.Read("list.dat"), "new list");
   EXPECT_FALSE(dir.Exists("GATE-LST.TMP"));
-  EXPECT_FALSE(std::filesystem::exists(listDir + "/GATE-LST.TMP"));
-  std::filesystem::remove_all(listDir);
+  EXPECT_FALSE(std::filesystem::exists(other.Path() + "/GATE-LST.TMP"));
 }
 
 // ------------------------------------------------------------------ FEXIST

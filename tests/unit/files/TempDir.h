@@ -53,4 +53,32 @@ class TempDir {
   std::filesystem::path old_;
 };
 
+// A fresh directory on another file system than the current directory
+// (/dev/shm on most Linux hosts), removed afterwards. Path() is empty when
+// the host has no such file system.
+class OtherFileSystemDir {
+ public:
+  OtherFileSystemDir() {
+    struct stat here, shm;
+    if (::stat(".", &here) != 0 || ::stat("/dev/shm", &shm) != 0 || here.st_dev == shm.st_dev) return;
+    char name[] = "/dev/shm/gw-files-XXXXXX";
+    if (::mkdtemp(name) != nullptr) path_ = name;
+  }
+  ~OtherFileSystemDir() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  OtherFileSystemDir(const OtherFileSystemDir&) = delete;
+  OtherFileSystemDir& operator=(const OtherFileSystemDir&) = delete;
+
+  const std::string& Path() const { return path_; }
+  std::string Read(const std::string& name) const {
+    std::ifstream in(path_ + "/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+ private:
+  std::string path_;
+};
+
 }  // namespace gw::test

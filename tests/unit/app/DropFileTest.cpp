@@ -1,0 +1,205 @@
+#include "app/DropFile.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "fake/FakePlatform.h"
+#include "platform/Dos.h"
+#include "unit/files/TempDir.h"
+
+namespace gw {
+namespace {
+
+TEST(DropFileKind, DecidedByThePathInOrder) {
+  struct {
+    const char* path;
+    DropFileKind kind;
+  } const cases[] = {
+      {"DORINFO1.DEF", DropFileKind::Dorinfo},
+      {"C:\\BBS\\DORINFO1.DEF", DropFileKind::Dorinfo},
+      {"C:\\SF\\DORINFO1.DEF", DropFileKind::SfDoor},  // the later test wins
+      {"DOOR.SYS", DropFileKind::DoorSys},
+      {"C:\\BBS\\DOOR.SYS", DropFileKind::None},
+      {"INFO.BBS", DropFileKind::InfoBbs},
+      {"C:\\INFO.BBS", DropFileKind::None},
+      {"CALLINFO.BBS", DropFileKind::CallInfo},
+      {"NODE2\\CALLINFO.BBS", DropFileKind::CallInfo},
+      {"SFDOOR.DAT", DropFileKind::SfDoor},
+      {"CHAIN.TXT", DropFileKind::ChainTxt},
+      {"PCBOARD.SYS", DropFileKind::PcBoard},
+      {"BBS\\PCBOARD.SYS", DropFileKind::None},
+      {"GATEWD1.CFG", DropFileKind::None},
+      {"dorinfo1.def", DropFileKind::None},  // the path arrives in capitals
+  };
+  for (const auto& c : cases) EXPECT_EQ(dropFileKind(c.path), c.kind) << c.path;
+}
+
+// `count` CR LF lines, "x" except where `set` says otherwise.
+std::string Lines(int count, const std::map<int, std::string>& set) {
+  std::string out;
+  for (int i = 1; i <= count; ++i) {
+    const auto it = set.find(i);
+    out += (it != set.end() ? it->second : "x") + "\r\n";
+  }
+  return out;
+}
+
+std::string PcBoard(char graphics, const std::string& speed, const std::string& name, uint8_t minutesLow,
+                    char port, size_t size = 127) {
+  std::string b(size, '-');
+  b[11] = graphics;
+  b.replace(18, 5, (speed + "     ").substr(0, 5));
+  b.replace(84, 25, (name + std::string(25, ' ')).substr(0, 25));
+  b[109] = static_cast<char>(minutesLow);
+  b[110] = 1;
+  b[125] = port;
+  return b.substr(0, size);
+}
+
+struct ReadCase {
+  const char* name;
+  const char* path;
+  std::string bytes;
+  DoorSession want;  // callerName, callerLocation, connectSpeed, commPort, graphicsMode, minutesLeft
+  const char* file = nullptr;  // the host file when it differs from the path
+};
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+
+class DropFileRead : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(DropFileRead, FillsTheSession) {
+  const ReadCase& c = GetParam();
+  test::TempDir dir;
+  dir.Write(c.file != nullptr ? c.file : c.path, c.bytes);
+  fake::FakePlatform platform;
+  const DoorSession s = readDropFile(c.path, DosFiles(), platform);
+  EXPECT_EQ(s.callerName, c.want.callerName);
+  EXPECT_EQ(s.callerLocation, "");
+  EXPECT_EQ(s.connectSpeed, c.want.connectSpeed);
+  EXPECT_EQ(s.commPort, c.want.commPort);
+  EXPECT_EQ(s.graphicsMode, c.want.graphicsMode);
+  EXPECT_EQ(s.minutesLeft, c.want.minutesLeft);
+  EXPECT_EQ(platform.console.plain, "");
+}
+
+const std::map<int, std::string> kDorinfo = {{4, "COM2"}, {5, "2400 BAUD,N,8,1"}, {7, "JOHN"},
+                                             {8, "SMITH"}, {10, "2"},            {12, " 45"}};
+std::map<int, std::string> With(std::map<int, std::string> base, int line, const std::string& text) {
+  base[line] = text;
+  return base;
+}
+const std::map<int, std::string> kDoorSys = {{1, "COM1:"}, {2, "19200"}, {10, "Jane Doe"}, {19, "60"}, {20, "GR"}};
+const std::map<int, std::string> kCallInfo = {{1, "AL BUNDY"}, {2, "4"},        {5, "50"},
+                                              {6, "COLOR"},    {28, "REMOTE"}, {29, "COM3"}};
+const std::map<int, std::string> kChain = {{3, "Wes Tern"}, {14, "1"}, {16, "600"}, {20, "14400"}, {21, "1"}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, DropFileRead,
+    ::testing::Values(
+        ReadCase{"Dorinfo", "DORINFO1.DEF", Lines(12, kDorinfo), {"JOHN SMITH", "", "2400 BAUD,N,8,1", "2", "1", " 45"}},
+        ReadCase{"DorinfoInAFolder", "BBS\\DORINFO1.DEF", Lines(13, kDorinfo),
+                 {"JOHN SMITH", "", "2400 BAUD,N,8,1", "2", "1", " 45"}, "bbs/dorinfo1.def"},
+        ReadCase{"DorinfoPlain", "DORINFO1.DEF", Lines(12, With(kDorinfo, 10, "0")),
+                 {"JOHN SMITH", "", "2400 BAUD,N,8,1", "2", "0", " 45"}},
+        ReadCase{"DorinfoNoGraphicsLine", "DORINFO1.DEF", Lines(12, With(kDorinfo, 10, "")),
+                 {"JOHN SMITH", "", "2400 BAUD,N,8,1", "2", "", " 45"}},
+        ReadCase{"DorinfoLfLines", "DORINFO1.DEF", "a\nb\nc\nCOM1\n300\nx\nAL\nBO\nx\n1\nx\n9\n",
+                 {"AL BO", "", "300", "1", "1", "9"}},
+        ReadCase{"DoorSys", "DOOR.SYS", Lines(20, kDoorSys), {"Jane Doe", "", "19200 Baud", "1", "1", "60"}},
+        ReadCase{"DoorSysNoGr", "DOOR.SYS", Lines(20, With(kDoorSys, 20, "NG")),
+                 {"Jane Doe", "", "19200 Baud", "1", "", "60"}},
+        ReadCase{"DoorSysSmallGr", "DOOR.SYS", Lines(20, With(kDoorSys, 20, "gr")),
+                 {"Jane Doe", "", "19200 Baud", "1", "", "60"}},
+        ReadCase{"DoorSysCom0", "DOOR.SYS", Lines(20, With(kDoorSys, 1, "COM0:")),
+                 {"Jane Doe", "", "19200 Baud", "0", "1", "60"}},
+        ReadCase{"InfoBbs", "INFO.BBS", Lines(9, {{1, "Pat Doe"}, {2, "2400"}, {3, "1"}, {5, "FALSE"}, {7, "30"}, {8, "TRUE"}}),
+                 {"Pat Doe", "", "2400", "1", "1", "30"}},
+        ReadCase{"InfoBbsLocal", "INFO.BBS", Lines(9, {{1, "Pat Doe"}, {2, "2400"}, {3, "1"}, {5, "TRUE"}, {7, "30"}, {8, "no"}}),
+                 {"Pat Doe", "", "2400", "0", "", "30"}},
+        ReadCase{"CallInfo", "CALLINFO.BBS", Lines(29, kCallInfo), {"AL BUNDY", "", "2400 Baud", "3", "1", "50"}},
+        ReadCase{"CallInfoSpeedNumber", "CALLINFO.BBS", Lines(29, With(kCallInfo, 2, " 19200")),
+                 {"AL BUNDY", "", "19200", "3", "1", "50"}},
+        ReadCase{"CallInfoHighSpeed", "CALLINFO.BBS", Lines(29, With(kCallInfo, 2, "38400")),
+                 {"AL BUNDY", "", "38400", "3", "1", "50"}},
+        ReadCase{"CallInfoRounded", "CALLINFO.BBS", Lines(29, With(kCallInfo, 2, "1.4 code")),
+                 {"AL BUNDY", "", "300 Baud", "3", "1", "50"}},
+        ReadCase{"CallInfoLocalMono", "CALLINFO.BBS",
+                 Lines(29, With(With(kCallInfo, 28, "LOCAL"), 6, "MONO")), {"AL BUNDY", "", "2400 Baud", "0", "", "50"}},
+        ReadCase{"SfDoor", "SFDOOR.DAT", Lines(11, {{2, "Sue Fire"}, {5, "9600"}, {6, "2"}, {7, "25"}, {10, "TRUE"}}),
+                 {"Sue Fire", "", "9600 Baud", "2", "1", "25"}},
+        ReadCase{"ChainTxt", "CHAIN.TXT", Lines(30, kChain), {"Wes Tern", "", "14400", "1", "1", " 10"}},
+        ReadCase{"ChainTxtUnderAMinute", "CHAIN.TXT", Lines(30, With(kChain, 16, "59")),
+                 {"Wes Tern", "", "14400", "1", "1", " 0"}},
+        ReadCase{"ChainTxtFraction", "CHAIN.TXT", Lines(30, With(kChain, 16, " 119.6")),
+                 {"Wes Tern", "", "14400", "1", "1", " 2"}},
+        ReadCase{"ChainTxtNegative", "CHAIN.TXT", Lines(30, With(kChain, 16, "-120")),
+                 {"Wes Tern", "", "14400", "1", "1", "-2"}},
+        ReadCase{"PcBoard", "PCBOARD.SYS", PcBoard('Y', "2400", "PETE BOARD", 0x2C, '1'),
+                 {"PETE BOARD", "", "2400", "1", "1", "44"}},
+        ReadCase{"PcBoardLonger", "PCBOARD.SYS", PcBoard('N', "14400", "P B", 200, '0', 200),
+                 {"P B", "", "14400", "0", "", "200"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct ErrorCase {
+  const char* name;
+  const char* path;      // the drop-file path as start-up passes it
+  const char* file;      // the file written, nullptr for none
+  std::string bytes;
+};
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
+
+class DropFileError : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(DropFileError, ShowsTheScreenAndEndsWithZero) {
+  const ErrorCase& c = GetParam();
+  test::TempDir dir;
+  if (c.file != nullptr) dir.Write(c.file, c.bytes);
+  fake::FakePlatform platform;
+  try {
+    readDropFile(c.path, DosFiles(), platform);
+    FAIL() << "readDropFile returned";
+  } catch (const ProgramExit& e) {
+    EXPECT_EQ(e.code, 0);
+  }
+  EXPECT_NE(platform.console.plain.find(std::string("\r\nERROR: ") + c.path +
+                                        " not found or BBS type not recognized\r\n"),
+            std::string::npos)
+      << platform.console.plain;
+  EXPECT_TRUE(platform.console.keys.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, DropFileError,
+    ::testing::Values(ErrorCase{"Missing", "DORINFO1.DEF", nullptr, ""},
+                      ErrorCase{"UnknownKind", "GATEWD1.CFG", "gatewd1.cfg", Lines(4, {})},
+                      ErrorCase{"DoorSysInAFolder", "BBS\\DOOR.SYS", "bbs/door.sys", Lines(20, kDoorSys)},
+                      ErrorCase{"ShortDorinfo", "DORINFO1.DEF", "DORINFO1.DEF", Lines(11, kDorinfo)},
+                      ErrorCase{"ShortPcBoard", "PCBOARD.SYS", "PCBOARD.SYS", PcBoard('Y', "2400", "X", 1, '1', 126)},
+                      ErrorCase{"CallInfoSpeedOutOfRange", "CALLINFO.BBS", "CALLINFO.BBS",
+                                Lines(29, With(kCallInfo, 2, "99999999999"))},
+                      ErrorCase{"ADirectory", "CHAIN.TXT", "CHAIN.TXT/inside", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DropFileErrorScreen, ListsTheKnownFiles) {
+  fake::FakePlatform platform;
+  EXPECT_THROW(dropFileError("X.DEF", platform), ProgramExit);
+  EXPECT_EQ(platform.console.plain,
+            "\x1b[2J\x1b[H"
+            "\r\n"
+            "ERROR: X.DEF not found or BBS type not recognized\r\n"
+            "\r\n"
+            "Acceptable  `bbs drop files' are:\r\n"
+            "\r\n"
+            "PcBoard V14   (PCBOARD.DAT)\r\n"
+            "WWIV BBS SYSTEM   (CHAIN.TXT)\r\n"
+            "For Spitfire   (SFDOOR.DAT)\r\n"
+            "For WildCat BBS, Genesis, Force!   (CALLINFO.BBS)\r\n"
+            "Door type for Phoenix BBS   (INFO.BBS)\r\n"
+            "Door type for Telegard, Force!, New PcBoard, Gap   (DOOR.SYS)\r\n"
+            "QuickBBS, Remote Access, SuperBBS, RBBS  (DORINFO#.DEF)  Where # = 1,2,3..\r\n");
+}
+
+}  // namespace
+}  // namespace gw
