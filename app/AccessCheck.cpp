@@ -1,0 +1,140 @@
+// The greeting, the check against the list and the four verdict screens.
+#include "app/AccessCheck.h"
+
+#include "app/ModeratorMenu.h"
+#include "platform/Dos.h"
+
+namespace gw {
+
+namespace {
+
+constexpr int kVerifyPause = 90;
+constexpr int kAcceptPause = 36;
+constexpr int kClosingPause = 72;
+constexpr int kBells = 5;
+
+std::string firstWord(std::string_view name) {
+  return std::string(name.substr(0, name.find(' ')));
+}
+
+void greet(Moderation& m) {
+  Door& d = m.door;
+  const ColourStrings& c = m.colours;
+  const std::string& moderator = m.config.moderatorName;
+  d.ClearScreen();
+  d.BlankLines(2);
+  d.PrintLine(c.green + "The purpose of this door is to provide the ability of a door");
+  d.PrintLine("moderator (in this case it is " + moderator + ") to lock out ");
+  d.PrintLine("individuals from using a particular door.");
+  d.PrintLine(" ");
+  d.PrintLine(c.red + "Gatewarden: " + c.white + moderator);
+  d.PrintLine(" ");
+  d.PrintLine(c.blue + m.firstName + ", please wait while I verify your access.");
+  d.PrintLine(" ");
+}
+
+// The lines both refusals share after their own first ones; ends once the
+// caller has pressed a key.
+void refusalTail(Moderation& m) {
+  Door& d = m.door;
+  d.PrintLine("Then, feel free to leave a message in the main board to the");
+  d.PrintLine("moderator of this door, who is " + m.config.moderatorName + ".");
+  d.PrintLine(" ");
+  d.PrintLine("Press a key to continue");
+  d.GetKey();
+  m.run.refused = true;
+}
+
+void ringBells(Door& d) {
+  for (int i = 0; i < kBells; ++i) d.RingBell();
+}
+
+[[noreturn]] void denyAccepted(Moderation& m) {
+  m.run.section = section::kDenyAccepted;
+  m.door.BlankLines(2);
+  m.door.PrintLine(m.colours.green + "You weren't on the list " + m.firstName + ", enjoy the game.");
+  m.door.TickPause(kAcceptPause);
+  finishDoor(m);
+}
+
+[[noreturn]] void allowAccepted(Moderation& m) {
+  m.door.BlankLines(2);
+  m.door.PrintLine(m.colours.green + "You were on the list " + m.firstName + ", enjoy the game.");
+  finishDoor(m);
+}
+
+[[noreturn]] void denyRefusal(Moderation& m) {
+  Door& d = m.door;
+  ringBells(d);
+  d.PrintLine(m.colours.green);
+  d.PrintLine("Sorry " + m.firstName + ", you may NOT access this door. ");
+  d.PrintLine(" ");
+  d.PrintLine("If you feel this action is mistaken or you wish to discuss it.");
+  refusalTail(m);
+  finishDoor(m);
+}
+
+[[noreturn]] void allowRefusal(Moderation& m) {
+  m.run.section = section::kAllowRefusal;
+  Door& d = m.door;
+  const ColourStrings& c = m.colours;
+  ringBells(d);
+  d.PrintLine(" ");
+  d.PrintLine(c.white + "Sorry " + c.red + m.firstName + c.white +
+              ", you may NOT access this door. ");
+  d.PrintLine(" ");
+  d.PrintLine(c.red + "If you feel this action is mistaken or you wish to discuss it.");
+  refusalTail(m);
+  finishDoor(m);
+}
+
+}  // namespace
+
+bool isOnList(const std::vector<std::string>& names, std::string_view callerName) {
+  for (const std::string& name : names)
+    if (ProperCase(name) == callerName) return true;
+  return false;
+}
+
+void runAccessCheck(Moderation& m) {
+  m.run.section = section::kGreeting;
+  m.firstName = ProperCase(firstWord(m.session.callerName));
+  greet(m);
+
+  m.run.section = section::kCheck;
+  if (isModerator(m.session, m.config)) ModeratorMenu(m);
+  m.door.TickPause(kVerifyPause);
+  AccessList list(m.files, m.config.listPath);
+  const std::vector<std::string> names = list.loadNames();
+
+  m.run.section = section::kVerdict;
+  AccessMode mode;
+  try {
+    mode = accessMode(m.config);
+  } catch (const DosError&) {
+    m.run.section = section::kAllowRefusal;  // where the invalid mode is reported
+    throw;
+  }
+  const bool listed = isOnList(names, m.session.callerName);
+  if (mode == AccessMode::Deny) {
+    if (listed) denyRefusal(m);
+    denyAccepted(m);
+  }
+  if (listed) allowAccepted(m);
+  allowRefusal(m);
+}
+
+void finishDoor(Moderation& m) {
+  m.run.section = section::kClosing;
+  Door& d = m.door;
+  d.BlankLines(53);
+  d.TickPause(kClosingPause);
+  d.BlankLines(30);
+  if (!m.run.refused) d.DoorShutdown();
+  m.platform.Console().Refresh();
+  m.platform.Process().ReplaceWith("GATEEXIT.EXE");
+  // The replacement returns only by raising its failure.
+  throw DosError{53};
+}
+
+}  // namespace gw

@@ -1,0 +1,70 @@
+// The run and its one way out: every ending arrives here as ProgramExit,
+// every failure as DosError, caught by the trap once start-up has armed it.
+#include "app/GateWd.h"
+
+#include <new>
+
+#include "app/ErrorTrap.h"
+#include "app/Startup.h"
+#include "app/Tables.h"
+#include "door/Door.h"
+#include "platform/files/DosFiles.h"
+
+namespace gw {
+
+namespace {
+
+constexpr int kOutOfMemory = 7;
+
+// A failure before the trap is armed: nothing waits for a key, and the
+// line, should the framework have opened it, is given back.
+ProgramExit endBeforeTrap(Door& door, int number) {
+  door.LinkClose();
+  return ProgramExit{0, std::string(kProgramTitle) + ": error " + NumberText(number) +
+                            " during start-up"};
+}
+
+ProgramExit trapFailure(Door& door, const DosFiles& files, Platform& platform,
+                        const RunState& run, const DosError& error) {
+  if (!run.trapArmed) return endBeforeTrap(door, error.number);
+  const unsigned line = error.inFramework ? section::kStartup : run.section;
+  std::string message;
+  try {
+    message = errorTrap(door, files, platform.Clock(), error.number, line);
+    door.DoorShutdown();
+  } catch (ProgramExit& exit) {
+    if (exit.message.empty()) exit.message = std::move(message);
+    return exit;
+  } catch (const DosError& e) {
+    // Nothing of the trap is left to show it: the sysop's terminal will.
+    door.LinkClose();
+    return ProgramExit{0, std::string(kProgramTitle) + ": error " + NumberText(e.number) +
+                              " in line " + NumberText(section::kTrap)};
+  }
+  return ProgramExit{0};  // DoorShutdown does not return
+}
+
+}  // namespace
+
+ProgramExit RunGateWd(Platform& platform, std::string_view commandTail) {
+  Door door(platform);
+  const DosFiles files;
+  RunState run;
+  ProgramExit exit{0};
+  try {
+    runStartup(platform, door, files, commandTail, run);
+  } catch (ProgramExit& e) {
+    exit = std::move(e);
+  } catch (const DosError& e) {
+    exit = trapFailure(door, files, platform, run, e);
+  } catch (const std::bad_alloc&) {
+    exit = trapFailure(door, files, platform, run, DosError{kOutOfMemory});
+  }
+  // A refused caller's closing sequence leads to GATEEXIT's 1; when that
+  // cannot be started (or the call ends on the way), the door gives the 1
+  // itself, so that a refusal never lets the BBS go on to the protected door.
+  if (run.refused && exit.code == 0) exit.code = 1;
+  return exit;
+}
+
+}  // namespace gw

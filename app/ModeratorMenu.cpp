@@ -1,0 +1,167 @@
+// The moderator's menu and its three actions on the access list.
+#include "app/ModeratorMenu.h"
+
+namespace gw {
+
+namespace {
+
+constexpr int kMessagePause = 36;
+constexpr int kNameField = -35;  // 35 wide, letters made capitals
+constexpr int kFieldFg = 15;     // bright white
+constexpr int kFieldBg = 4;      // on red
+
+// The files as removeRecord uses them, noting the moment the copy of the
+// other records goes in place of the list.
+class ReplacementWatch : public DosFiles {
+ public:
+  ReplacementWatch(const DosFiles& files, RunState& run) : files_(files), run_(run) {}
+  RecordFile OpenRecords(std::string_view name) const override { return files_.OpenRecords(name); }
+  void AppendLine(std::string_view name, std::string_view text) const override {
+    files_.AppendLine(name, text);
+  }
+  void Delete(std::string_view name) const override {
+    if (name != kListCopyName) mark();  // a stale copy goes before the copying
+    files_.Delete(name);
+  }
+  void Rename(std::string_view from, std::string_view to) const override {
+    mark();
+    files_.Rename(from, to);
+  }
+  void Replace(std::string_view from, std::string_view to) const override {
+    mark();
+    files_.Replace(from, to);
+  }
+
+ private:
+  void mark() const { run_.section = section::kReplaceList; }
+  const DosFiles& files_;
+  RunState& run_;
+};
+
+std::string askName(Door& d, std::string_view prompt) {
+  return ProperCase(d.InputLine(prompt, kFieldFg, kFieldBg, kNameField));
+}
+
+// The list file is gone although the menu has just opened it (a path FEXIST
+// cannot take): say so and go back to the menu.
+bool listMissing(Moderation& m, const AccessList& list) {
+  if (list.exists()) return false;
+  m.door.PrintLine(" ");
+  m.door.PrintLine(" There isn't any list available.");
+  m.door.TickPause(kMessagePause);
+  return true;
+}
+
+void showMenu(Moderation& m, int64_t count) {
+  Door& d = m.door;
+  const ColourStrings& c = m.colours;
+  d.ClearScreen();
+  d.BlankLines(2);
+  d.PrintLine(c.white + "Hi " + c.red + moderatorFirstName(m.config) + c.white + ";" + c.reset);
+  d.PrintLine(" ");
+  d.PrintLine(c.green + "Presently, there is " + c.white + NumberText(count) + c.green +
+              " names in the list.");
+  d.PrintLine(" ");
+  d.PrintText(c.green + " 1" + c.cyan + " - Add a name to the list ");
+  d.PrintLine(accessMode(m.config) == AccessMode::Deny ? "(Deny User Access)"
+                                                       : "(Allow User Access)");
+  d.PrintLine(" ");
+  d.PrintText(c.green + " 2" + c.cyan + " - Remove a name from the list ");
+  d.PrintLine(accessMode(m.config) == AccessMode::Deny ? "(Allow User Access)"
+                                                       : "(Deny User Access)");
+  d.PrintLine(" ");
+  d.PrintLine(c.green + " V" + c.cyan + "iew the list ");
+  d.PrintLine(" ");
+  d.PrintLine(c.green + " E" + c.cyan + "xit the door.");
+  d.PrintLine(" ");
+}
+
+}  // namespace
+
+void ModeratorMenu(Moderation& m) {
+  for (;;) {
+    m.run.section = section::kClosing;
+    showMenu(m, AccessList(m.files, m.config.listPath).countRecords());
+    const std::string key = m.door.PromptChoice(m.colours.red + "Your selection: ", "12EV");
+    if (key == "1") {
+      addName(m);
+    } else if (key == "2") {
+      removeName(m);
+    } else if (key == "V") {
+      viewList(m);
+    } else {
+      finishDoor(m);
+    }
+  }
+}
+
+void addName(Moderation& m) {
+  m.run.section = section::kAddName;
+  AccessList list(m.files, m.config.listPath);
+  Door& d = m.door;
+  d.BlankLines(2);
+  std::string stored;
+  list.appendName([&] {
+    stored = askName(d, "Name to add: ");
+    return stored;
+  });
+  d.BlankLines(2);
+  d.PrintLine(stored + " has been added to the list.");
+  d.TickPause(kMessagePause);
+}
+
+void removeName(Moderation& m) {
+  m.run.section = section::kViewClose;
+  const ReplacementWatch files(m.files, m.run);
+  AccessList list(files, m.config.listPath);
+  if (listMissing(m, list)) return;
+  m.run.section = section::kRemoveName;
+  Door& d = m.door;
+  d.BlankLines(2);
+  const std::string target = askName(d, "Name to delete: ");
+  const int64_t count = list.open();
+  int64_t found = 0;
+  for (int64_t k = 1; k <= count && found == 0; ++k)
+    if (recordName(list.readRecord(k)) == target) found = k;
+  if (found == 0) {
+    list.close();
+    return;
+  }
+  d.PrintLine(" ");
+  d.PrintLine(d.CentreText("Removing " + target + " from bad user file, please wait."));
+  list.removeRecord(found, d);
+  d.PrintLine(" ");
+  d.PrintLine(d.CentreText(target + " has been removed for the list."));
+  d.TickPause(kMessagePause);
+}
+
+void viewList(Moderation& m) {
+  m.run.section = section::kViewStart;
+  AccessList list(m.files, m.config.listPath);
+  if (listMissing(m, list)) return;
+  m.run.section = section::kViewPages;
+  Door& d = m.door;
+  const ColourStrings& c = m.colours;
+  d.ClearScreen();
+  d.PrintLine(" ");
+  const int64_t count = list.open();
+  for (int64_t k = 1; k <= count; ++k) {
+    if (k > 1 && (k - 1) % kNamesPerPage == 0) {
+      if (d.PromptChoice(c.red + "Continue [Y/n]? " + c.reset, "YN") == "N") {
+        m.run.section = section::kViewClose;
+        list.close();
+        return;
+      }
+      d.ClearScreen();
+      d.PrintLine(" ");
+    }
+    d.PrintLine(d.CentreText(c.cyan + list.readRecord(k)));
+  }
+  d.BlankLines(1);
+  d.PrintLine("Press a key to continue");
+  d.GetKey();
+  m.run.section = section::kViewClose;
+  list.close();
+}
+
+}  // namespace gw

@@ -1,0 +1,20 @@
+// The moderator's menu: add a name to the access list, remove one, page
+// through the list, or leave through finishDoor. Works on the list file
+// directly; nothing of the list stays in memory between two displays.
+#pragma once
+
+#include "app/AccessCheck.h"
+
+namespace gw {
+
+inline constexpr int kNamesPerPage = 18;
+
+// Never returns: "E" ends in finishDoor; failures are raised.
+[[noreturn]] void ModeratorMenu(Moderation& m);
+
+// Each action works on the list file itself and returns to the menu.
+void addName(Moderation& m);
+void removeName(Moderation& m);
+void viewList(Moderation& m);
+
+}  // namespace gw

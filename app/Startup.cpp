@@ -1,0 +1,95 @@
+// The start-up sequence, in the order the framework and the trap need.
+#include "app/Startup.h"
+
+#include "app/AccessCheck.h"
+#include "app/DropFile.h"
+#include "app/ModeratorConfig.h"
+#include "app/Tables.h"
+#include "platform/Dos.h"
+
+namespace gw {
+
+namespace {
+
+constexpr int kIllegalFunctionCall = 5;
+constexpr int kFlowRtsCts = 2;
+
+constexpr std::string_view kUsage[] = {
+    "Gatewarden requires command line parameters;",
+    "",
+    "GateWd gatewd1.cfg /dorinfo1.def",
+    "\\        \\           \\",
+    " exe file \\           \\",
+    "           config file \\",
+    "                        BBS drop file",
+    "",
+    " Don't forget the spaces and the backslash",
+    "",
+};
+
+}  // namespace
+
+CommandTail splitCommandTail(std::string_view tail) {
+  const size_t at = tail.find('/');
+  if (at == std::string_view::npos) return {0, std::string(tail)};
+  return {at + 1, std::string(tail.substr(at + 1))};
+}
+
+std::string configPathOf(std::string_view tail, size_t slash) {
+  if (slash < 2) throw DosError{kIllegalFunctionCall};
+  return ProperCase(tail.substr(0, slash - 2));
+}
+
+void showUsage(Door& door) {
+  door.ClearScreen();
+  door.BlankLines(2);
+  for (std::string_view line : kUsage) door.PrintLine(line);
+}
+
+namespace {
+
+// A local session's shut-down clears the screen the usage stood on; the
+// sysop gets it again on the terminal once the door has given it back.
+[[noreturn]] void endAfterUsage(Door& door) {
+  try {
+    door.DoorShutdown();
+  } catch (ProgramExit& exit) {
+    if (door.LocalMode() && exit.message.empty())
+      for (std::string_view line : kUsage) exit.message.append(line).append("\n");
+    throw;
+  }
+}
+
+}  // namespace
+
+void runStartup(Platform& platform, Door& door, const DosFiles& files, std::string_view tail,
+                RunState& run) {
+  const CommandTail split = splitCommandTail(tail);
+  DoorSession session = split.dropPath.empty() ? noDropFileSession()
+                                               : readDropFile(split.dropPath, files, platform);
+  const ColourStrings colours = fillColourStrings(session.graphicsMode);
+  session.callerName = ProperCase(session.callerName);
+
+  DoorMessageTable messages = fillDoorMessages(session, colours);
+  const DoorSettingTable settings = fillDoorSettings();
+  writeLabel(messages[24], kEmulationLabelColumn, emulationLabel(session.graphicsMode));
+  writeLabel(messages[24], kMultitaskerLabelColumn, multitaskerLabel(door.DetectMultitasker()));
+
+  int linkMode = kLinkFossil;
+  int flowCode = kFlowRtsCts;
+  int irq = 0;
+  door.DoorInit(messages, settings, linkMode, flowCode, irq);
+  run.trapArmed = true;
+  run.section = section::kStartup;
+
+  if (split.slash == 0) {
+    showUsage(door);
+    endAfterUsage(door);
+  }
+  run.section = section::kConfig;
+  const ModeratorConfig config = readModeratorConfig(configPathOf(tail, split.slash), files);
+  Moderation moderation{platform, door, files, session, colours, config, run};
+  runAccessCheck(moderation);
+}
+
+}  // namespace gw

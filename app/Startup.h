@@ -1,0 +1,41 @@
+// The start of a run: the command tail split into the two paths, the drop
+// file or the defaults, the tables, the framework, the trap armed, then
+// either the usage screen or the configuration and the access check.
+//
+//   CommandTail / splitCommandTail   the first "/" and the drop-file path
+//   configPathOf                     the configuration path before the "/"
+//   showUsage                        the screen for a tail without "/"
+//   runStartup                       the whole sequence; never returns
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "app/ErrorTrap.h"
+#include "door/Door.h"
+#include "platform/Platform.h"
+#include "platform/files/DosFiles.h"
+
+namespace gw {
+
+struct CommandTail {
+  size_t slash = 0;      // position of the first "/" counted from 1; 0 for none
+  std::string dropPath;  // after the "/" to the end; the whole tail without one
+};
+
+CommandTail splitCommandTail(std::string_view tail);
+
+// The text before the "/" less the blank just before it, in proper case.
+// A "/" at the very start leaves a negative length: raises 5.
+std::string configPathOf(std::string_view tail, size_t slash);
+
+void showUsage(Door& door);
+
+// Runs the door from its command tail to its end. `run` tells the caller,
+// once the stack has unwound, whether the trap was armed and where the run
+// stood.
+[[noreturn]] void runStartup(Platform& platform, Door& door, const DosFiles& files,
+                             std::string_view tail, RunState& run);
+
+}  // namespace gw

@@ -1,0 +1,176 @@
+// The greeting and the four verdicts, byte for byte as the caller gets them
+// and cell for cell as the sysop sees them, with the pauses between.
+#include "RunFixture.h"
+
+namespace gw::test {
+namespace {
+
+std::string Greeting(bool ansi) {
+  auto c = [ansi](const char* code) { return ansi ? std::string(code) : std::string(); };
+  const std::string clear = ansi ? kAnsiClear : "\f";
+  return clear + clear + "\r\n\r\n" + c(kGreen) +
+         "The purpose of this door is to provide the ability of a door\r\n"
+         "moderator (in this case it is Sam Sysop) to lock out \r\n"
+         "individuals from using a particular door.\r\n"
+         " \r\n" +
+         c(kRed) + "Gatewarden: " + c(kWhite) + "Sam Sysop\r\n" + " \r\n" + c(kBlue) +
+         "John, please wait while I verify your access.\r\n"
+         " \r\n";
+}
+
+std::vector<ScreenRow> GreetingRows(bool ansi) {
+  // A plain-text caller's form feed leaves the local text cyan.
+  auto a = [ansi](uint8_t attr) { return ansi ? attr : kAttrCyan; };
+  return {{3, "The purpose of this door is to provide the ability of a door", 1, a(kAttrGreen)},
+          {4, "moderator (in this case it is Sam Sysop) to lock out ", 1, a(kAttrGreen)},
+          {5, "individuals from using a particular door.", 1, a(kAttrGreen)},
+          {6, " ", 1, a(kAttrGreen)},
+          {7, "Gatewarden: Sam Sysop", 1, a(kAttrRed)},
+          {7, "Gatewarden: Sam Sysop", 13, a(kAttrWhite)},
+          {9, "John, please wait while I verify your access.", 1, a(kAttrBlue)}};
+}
+
+const std::string kRefusalEnd =
+    "Then, feel free to leave a message in the main board to the\r\n"
+    "moderator of this door, who is Sam Sysop.\r\n"
+    " \r\n"
+    "Press a key to continue\r\n";
+const std::string kBells = "\a\a\a\a\a";
+const std::string kAllowRefusal =
+    kBells + " \r\n" + kWhite + "Sorry " + kRed + "John" + kWhite +
+    ", you may NOT access this door. \r\n \r\n" + kRed +
+    "If you feel this action is mistaken or you wish to discuss it.\r\n" + kRefusalEnd;
+
+struct VerdictCase {
+  const char* name;
+  const char* graphics;  // line 10 of the drop file
+  const char* mode;
+  std::optional<std::string> list;  // nullopt: no list file
+  std::string verdict;              // the bytes after the greeting, before the closing lines
+  int code;
+  uint64_t idles;                   // every tick the run waited
+  std::string catchAfter;           // where the screen is caught; empty: not at all
+  std::vector<ScreenRow> rows;
+};
+
+class Verdict : public RunTest, public ::testing::WithParamInterface<VerdictCase> {};
+
+TEST_P(Verdict, ScreensCodeAndPauses) {
+  const VerdictCase& c = GetParam();
+  const bool ansi = std::string(c.graphics) != "0";
+  Write("GATEWD1.CFG", Config(c.mode));
+  if (c.list) Write("GATEWD.LST", *c.list);
+  Write("DORINFO1.DEF", Dorinfo("JOHN", "DOE", c.graphics));
+  p.process.replaceError = 0;  // GATEEXIT starts
+  CallerKeys({"x"});           // the refused caller's key, at idle 400
+  if (!c.catchAfter.empty()) CatchScreenAfter(c.catchAfter);
+
+  const ProgramExit exit = Run("GATEWD1.CFG /DORINFO1.DEF");
+
+  EXPECT_EQ(exit.code, c.code);
+  const bool refused = c.code == 1;
+  const std::string shutdown = !refused && ansi ? kReset : "";
+  EXPECT_EQ(p.serial.sent, Greeting(ansi) + c.verdict + Lines(53 + 30) + shutdown);
+  EXPECT_EQ(p.process.calls,
+            refused ? std::vector<std::string>{"ReplaceWith GATEEXIT.EXE"} : std::vector<std::string>{});
+  EXPECT_EQ(p.idles, c.idles);
+  EXPECT_EQ(Read("GATEWD.LST"), c.list.value_or(""));  // a missing list is left behind empty
+  if (!c.catchAfter.empty()) {
+    ASSERT_TRUE(caught);
+    std::vector<ScreenRow> rows = GreetingRows(ansi);
+    rows.insert(rows.end(), c.rows.begin(), c.rows.end());
+    ExpectRows(*caught, rows);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, Verdict,
+    ::testing::Values(
+        VerdictCase{"DenyNotListed", "1", "1", Record("Someone Else"),
+                    std::string("\r\n\r\n") + kGreen + "You weren't on the list John, enjoy the game.\r\n",
+                    0, 90 + 36 + 72, "enjoy the game.\r\n",
+                    {{11, ""}, {13, "You weren't on the list John, enjoy the game.", 1, kAttrGreen}}},
+        // Both sides are compared in proper case, and only trailing blanks go.
+        VerdictCase{"DenyListed", "1", "1", Records({"Someone Else", "john DOE"}),
+                    kBells + kGreen + "\r\nSorry John, you may NOT access this door. \r\n \r\n"
+                    "If you feel this action is mistaken or you wish to discuss it.\r\n" + kRefusalEnd,
+                    1, 400 + 72, "Press a key to continue\r\n",
+                    {{11, ""},
+                     {12, "Sorry John, you may NOT access this door. ", 1, kAttrGreen},
+                     {14, "If you feel this action is mistaken or you wish to discuss it.", 1, kAttrGreen},
+                     {15, "Then, feel free to leave a message in the main board to the", 1, kAttrGreen},
+                     {16, "moderator of this door, who is Sam Sysop.", 1, kAttrGreen},
+                     {18, "Press a key to continue", 1, kAttrGreen}}},
+        VerdictCase{"DenyListedPlainText", "0", "1", Record("John Doe"),
+                    kBells + "\r\nSorry John, you may NOT access this door. \r\n \r\n"
+                    "If you feel this action is mistaken or you wish to discuss it.\r\n" + kRefusalEnd,
+                    1, 400 + 72, "Press a key to continue\r\n",
+                    {{12, "Sorry John, you may NOT access this door. ", 1, kAttrCyan},
+                     {18, "Press a key to continue", 1, kAttrCyan}}},
+        // The line comes straight before the closing lines: no wait shows it.
+        VerdictCase{"AllowListed", "1", "2.0", Records({"Mary Ann", "John Doe"}),
+                    std::string("\r\n\r\n") + kGreen + "You were on the list John, enjoy the game.\r\n",
+                    0, 90 + 72, "", {}},
+        // A record with two blanks inside matches no one; no list at all is
+        // an empty list.
+        VerdictCase{"AllowNotListed", "1", "2", Record("John  Doe"),
+                    kAllowRefusal,
+                    1, 400 + 72, "Press a key to continue\r\n",
+                    {{11, " ", 1, kAttrBlue},
+                     {12, "Sorry John, you may NOT access this door. ", 1, kAttrWhite},
+                     {12, "Sorry John, you may NOT access this door. ", 7, kAttrRed},
+                     {12, "Sorry John, you may NOT access this door. ", 11, kAttrWhite},
+                     {14, "If you feel this action is mistaken or you wish to discuss it.", 1, kAttrRed},
+                     {18, "Press a key to continue", 1, kAttrRed}}},
+        VerdictCase{"AllowNoList", "1", "2", std::nullopt,
+                    kAllowRefusal,
+                    1, 400 + 72, "", {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A refused caller whose GATEEXIT.EXE is missing is still kept out.
+TEST_F(RunTest, RefusalWithoutGateExitEndsWithOne) {
+  Write("GATEWD1.CFG", Config("1"));
+  Write("GATEWD.LST", Record("John Doe"));
+  Write("DORINFO1.DEF", Dorinfo("JOHN", "DOE"));
+  CallerKeys({"x"});
+
+  const ProgramExit exit = Run("GATEWD1.CFG /DORINFO1.DEF");
+
+  EXPECT_EQ(exit.code, 1);
+  EXPECT_EQ(p.process.calls, std::vector<std::string>{"ReplaceWith GATEEXIT.EXE"});
+  const std::string closing = "Press a key to continue\r\n" + Lines(83);
+  const size_t at = p.serial.sent.find(closing);
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(p.serial.sent.substr(at + closing.size()),
+            "\r\n\r\n\r\n<ERROR><ERROR><ERROR><ERROR><ERROR><ERROR><ERROR>\r\n"
+            "Please notify SYSOP: Pgm failure in Gate-Wd\r\n"
+            "Error 53 in line 700\r\n\r\n" + std::string(kReset));
+  EXPECT_EQ(Read("Gate-Wd.ERR"), "Gate-Wd ERROR  53  AT LINE  700  ON 12-22-2026 AT 21:05:09\r\n");
+}
+
+// The framework's own endings during the refused caller's key wait keep
+// their code; only the closing sequence of a refusal turns into 1.
+TEST_F(RunTest, CallerLostAtTheRefusalKeepsZero) {
+  Write("GATEWD1.CFG", Config("1"));
+  Write("GATEWD.LST", Record("John Doe"));
+  Write("DORINFO1.DEF", Dorinfo("JOHN", "DOE"));
+  p.serial.carrierLostAt = 200;
+
+  EXPECT_EQ(Run("GATEWD1.CFG /DORINFO1.DEF").code, 0);
+  EXPECT_TRUE(p.process.calls.empty());
+}
+
+TEST_F(RunTest, ModeratorGoesToTheMenuEvenWhenListed) {
+  Write("GATEWD1.CFG", Config("1"));
+  Write("GATEWD.LST", Record("Sam Sysop"));
+  Write("DORINFO1.DEF", Dorinfo("SAM", "SYSOP"));
+  CallerKeys({"e"});
+
+  EXPECT_EQ(Run("GATEWD1.CFG /DORINFO1.DEF").code, 0);
+  EXPECT_NE(p.serial.sent.find("Hi "), std::string::npos);
+  EXPECT_EQ(p.serial.sent.find("on the list"), std::string::npos);
+  EXPECT_EQ(p.idles, 400u + 72);  // no verification pause
+}
+
+}  // namespace
+}  // namespace gw::test
