@@ -100,6 +100,7 @@ void WriteAll(int fd, std::string_view bytes, off_t offset, bool positioned) {
                           : ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
+      if (errno == EBADF) throw DosError{70};  // a file open for reading only
       RaiseErrno();
     }
     done += static_cast<size_t>(n);
@@ -415,7 +416,13 @@ std::string DosFiles::ReadBytes(std::string_view dosName, size_t count) const {
 
 RecordFile DosFiles::OpenRecords(std::string_view dosName) const {
   const Resolved r = Resolve(dosName);
-  return RecordFile(OpenResolved(dosName, r.path, r.parentMissing, O_RDWR | O_CREAT));
+  try {
+    return RecordFile(OpenResolved(dosName, r.path, r.parentMissing, O_RDWR | O_CREAT));
+  } catch (const DosError& e) {
+    // A list the door may only read still serves for reading, as on DOS.
+    if (e.number != 70 || !EntryExists(r.path)) throw;
+  }
+  return RecordFile(OpenResolved(dosName, r.path, r.parentMissing, O_RDONLY));
 }
 
 void DosFiles::AppendLine(std::string_view dosName, std::string_view text) const {

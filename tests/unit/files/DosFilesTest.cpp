@@ -133,6 +133,15 @@ TEST_F(DosFilesTest, UnreadableFileIsPermissionDenied) {
   EXPECT_EQ(ErrorOf([&] { files.OpenText("LOCKED"); }), 70);
 }
 
+TEST_F(DosFilesTest, ReadOnlyRecordFileServesForReading) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes every file";
+  dir.Write("RO.LST", std::string(35, 'R'));
+  ::chmod("RO.LST", 0444);
+  RecordFile f = files.OpenRecords("ro.lst");
+  EXPECT_EQ(f.Read(1), std::string(35, 'R'));
+  EXPECT_EQ(ErrorOf([&] { f.Write(2, "x"); }), 70);
+}
+
 TEST_F(DosFilesTest, ReadsAtMostTheBytesAsked) {
   dir.Write("PCB.SYS", "0123456789");
   EXPECT_EQ(files.ReadBytes("pcb.sys", 4), "0123");
