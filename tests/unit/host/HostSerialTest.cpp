@@ -1,0 +1,315 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "TestLine.h"
+#include "platform/Dos.h"
+#include "platform/host/HostSerial.h"
+
+namespace gw {
+namespace {
+
+using test::LineKind;
+using test::TestLine;
+
+constexpr int kPort = 3;
+constexpr LineKind kAllKinds[] = {LineKind::kSocket, LineKind::kPipes, LineKind::kPty};
+
+std::string AllBytes() {
+  std::string s;
+  for (int i = 0; i < 256; ++i) s += static_cast<char>(i);
+  return s;
+}
+
+class HostSerialTest : public ::testing::Test {
+ protected:
+  // A hung send kills the test instead of stalling the run.
+  void SetUp() override { alarm(20); }
+  void TearDown() override {
+    alarm(0);
+    unsetenv("GATEWD_COM3");
+  }
+
+  void SetPort(const std::string& value) { setenv("GATEWD_COM3", value.c_str(), 1); }
+  void OpenOn(const TestLine& line, int flowCode = 2) {
+    SetPort(line.PortValue());
+    serial.Open(kPort, flowCode, serial.FossilProbe(kPort));
+    serial.SetCarrierWatch(1);
+  }
+  // What the door reads from the caller, waiting in poll as the idle wait does.
+  std::string DoorReads(size_t count) {
+    std::string got;
+    for (int i = 0; i < 200 && got.size() < count; ++i) {
+      while (got.size() < count && serial.CharReady()) got += static_cast<char>(serial.ReadChar());
+      struct pollfd p {serial.InputFd(), POLLIN, 0};
+      if (got.size() < count) poll(&p, 1, 5);
+    }
+    return got;
+  }
+  bool LostWithin() {
+    for (int i = 0; i < 100; ++i) {
+      if (serial.CarrierLost()) return true;
+      poll(nullptr, 0, 2);
+    }
+    return false;
+  }
+
+  HostSignals signals;
+  HostSerial serial{signals, 5};
+};
+
+TEST(NamePort, EnvironmentValueChoosesTheDriver) {
+  using K = PortName::Kind;
+  struct Case {
+    int port;
+    const char* value;
+    K kind;
+    const char* path;
+    int fd;
+  } cases[] = {
+      {1, nullptr, K::kDevice, "/dev/ttyS0", -1},
+      {4, "", K::kDevice, "/dev/ttyS3", -1},
+      {2, "/dev/ttyUSB0", K::kDevice, "/dev/ttyUSB0", -1},
+      {0, nullptr, K::kDevice, "", -1},
+      {1, "fd:7", K::kDescriptor, "", 7},
+      {1, "fd:0", K::kDescriptor, "", 0},
+      {1, "fd:", K::kDescriptor, "", -1},
+      {1, "fd:x3", K::kDescriptor, "", -1},
+      {1, "fd:-3", K::kDescriptor, "", -1},
+      {1, "fd:99999999999", K::kDescriptor, "", -1},
+      {1, "stdio", K::kStdio, "", -1},
+  };
+  for (const Case& c : cases) {
+    const PortName n = NamePort(c.port, c.value);
+    const std::string label = c.value != nullptr ? c.value : "(unset)";
+    EXPECT_EQ(n.kind, c.kind) << label;
+    EXPECT_EQ(n.path, c.path) << label;
+    EXPECT_EQ(n.fd, c.fd) << label;
+  }
+}
+
+TEST_F(HostSerialTest, FossilAnswersExactlyForAnInheritedConnection) {
+  unsetenv("GATEWD_COM3");
+  EXPECT_FALSE(serial.FossilProbe(kPort));
+  for (const char* v : {"/dev/ttyS2", "fd:4", "stdio", "fd:bad"}) {
+    SetPort(v);
+    EXPECT_EQ(serial.FossilProbe(kPort), v[0] != '/') << v;
+  }
+}
+
+TEST_F(HostSerialTest, EveryByteValueCrossesBothWays) {
+  const std::string bytes = AllBytes();
+  for (LineKind kind : kAllKinds) {
+    TestLine line(kind);
+    OpenOn(line);
+    serial.Send(bytes);
+    const std::string atCaller = line.CallerReads(bytes.size());
+    line.CallerSends(bytes);
+    const std::string atDoor = DoorReads(bytes.size());
+    serial.Close();
+    EXPECT_EQ(atCaller, bytes) << test::Name(kind);
+    EXPECT_EQ(atDoor, bytes) << test::Name(kind);
+  }
+}
+
+TEST_F(HostSerialTest, InheritedConnectionIsHandedBackAsFound) {
+  for (LineKind kind : {LineKind::kSocket, LineKind::kPipes}) {
+    for (bool nonBlocking : {false, true}) {
+      TestLine line(kind);
+      const int in = kind == LineKind::kSocket ? line.DoorFd() : 0;
+      const int out = kind == LineKind::kSocket ? line.DoorFd() : 1;
+      if (nonBlocking) fcntl(in, F_SETFL, fcntl(in, F_GETFL) | O_NONBLOCK);
+      const int flags[] = {fcntl(in, F_GETFL), fcntl(out, F_GETFL), fcntl(in, F_GETFD)};
+
+      OpenOn(line);
+      line.CallerSends("hi");
+      const std::string got = DoorReads(2);
+      serial.Send("there");
+      serial.FlushInput();
+      serial.FlushOutput();
+      const bool lost = serial.CarrierLost();
+      serial.Close();
+      const int after[] = {fcntl(in, F_GETFL), fcntl(out, F_GETFL), fcntl(in, F_GETFD)};
+      // Still the caller's line: the BBS carries on with it.
+      const std::string label = std::string(test::Name(kind)) + (nonBlocking ? " non-blocking" : "");
+      const bool written = write(out, "!", 1) == 1;
+      EXPECT_EQ(got, "hi") << label;
+      EXPECT_FALSE(lost) << label;
+      EXPECT_EQ(line.CallerReads(6), "there!") << label;
+      EXPECT_TRUE(written) << label;
+      for (int i = 0; i < 3; ++i) EXPECT_EQ(after[i], flags[i]) << label << " " << i;
+    }
+  }
+}
+
+TEST_F(HostSerialTest, TtyIsRawWhileOpenAndRestoredOnClose) {
+  TestLine line(LineKind::kPty);
+  // How a BBS might leave the device: cooked, hanging up on close.
+  const int probe = open(line.PortValue().c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(probe, 0);
+  struct termios found {};
+  tcgetattr(probe, &found);
+  found.c_cflag |= HUPCL;
+  found.c_lflag |= ICANON | ECHO | ISIG;
+  found.c_oflag |= OPOST;
+  tcsetattr(probe, TCSANOW, &found);
+  tcgetattr(probe, &found);
+  const speed_t speed = cfgetospeed(&found);
+
+  OpenOn(line, 2);
+  struct termios during {};
+  tcgetattr(probe, &during);
+  serial.Close();
+  struct termios after {};
+  tcgetattr(probe, &after);
+  close(probe);
+
+  EXPECT_EQ(during.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
+  EXPECT_EQ(during.c_oflag & OPOST, 0u);
+  EXPECT_EQ(during.c_iflag & (ICRNL | IXON | ISTRIP), 0u);
+  EXPECT_EQ(during.c_cflag & HUPCL, 0u);
+  EXPECT_NE(during.c_cflag & CRTSCTS, 0u);
+  EXPECT_EQ(during.c_cflag & CSIZE, found.c_cflag & CSIZE);
+  EXPECT_EQ(cfgetospeed(&during), speed);
+  // Everything as found, except that closing must never hang the caller up.
+  EXPECT_EQ(after.c_lflag, found.c_lflag);
+  EXPECT_EQ(after.c_iflag, found.c_iflag);
+  EXPECT_EQ(after.c_oflag, found.c_oflag);
+  EXPECT_EQ(after.c_cflag, found.c_cflag & ~HUPCL);
+}
+
+TEST_F(HostSerialTest, LinkEndingsAreALostCarrier) {
+  struct Case {
+    const char* name;
+    LineKind kind;
+    std::function<void(TestLine&, HostSerial&)> end;
+  } cases[] = {
+      {"caller closes the socket", LineKind::kSocket, [](TestLine& l, HostSerial&) { l.CallerHangsUp(); }},
+      {"connection reset", LineKind::kSocket,
+       [](TestLine& l, HostSerial& s) {
+         s.Send("unread");  // closing with unread bytes resets the connection
+         l.CallerReads(0);
+         l.CallerHangsUp();
+       }},
+      {"caller stops reading for good", LineKind::kSocket,
+       [](TestLine& l, HostSerial& s) {
+         shutdown(l.CallerReadFd(), SHUT_RD);
+         s.Send("x");  // EPIPE
+       }},
+      {"caller closes the pipes", LineKind::kPipes, [](TestLine& l, HostSerial&) { l.CallerHangsUp(); }},
+      {"pty hung up", LineKind::kPty, [](TestLine& l, HostSerial&) { l.CallerHangsUp(); }},
+      {"SIGHUP", LineKind::kSocket, [](TestLine&, HostSerial&) { kill(getpid(), SIGHUP); }},
+      {"SIGTERM", LineKind::kPty, [](TestLine&, HostSerial&) { kill(getpid(), SIGTERM); }},
+      {"door drops DTR on a socket", LineKind::kSocket, [](TestLine&, HostSerial& s) { s.SetDtr(false); }},
+      {"door drops DTR on pipes", LineKind::kPipes, [](TestLine&, HostSerial& s) { s.SetDtr(false); }},
+      {"door drops DTR on a pty", LineKind::kPty, [](TestLine&, HostSerial& s) { s.SetDtr(false); }},
+  };
+  for (const Case& c : cases) {
+    HostSignals ownSignals;
+    HostSerial s{ownSignals, 5};
+    TestLine line(c.kind);
+    SetPort(line.PortValue());
+    s.Open(kPort, 2, s.FossilProbe(kPort));
+    s.SetCarrierWatch(1);
+    EXPECT_FALSE(s.CarrierLost()) << c.name;
+    c.end(line, s);
+    bool lost = false;
+    for (int i = 0; i < 100 && !lost; ++i) {
+      lost = s.CarrierLost();
+      if (!lost) poll(nullptr, 0, 2);
+    }
+    // Neither sending nor dropping DTR again may block or kill the door.
+    s.Send(std::string(100000, 'x'));
+    s.SetCarrierWatch(0);
+    s.Send("after");
+    s.SetDtr(true);
+    s.Close();
+    EXPECT_TRUE(lost) << c.name;
+  }
+}
+
+TEST_F(HostSerialTest, DroppingDtrEndsTheCallForTheCaller) {
+  for (LineKind kind : kAllKinds) {
+    TestLine line(kind);
+    OpenOn(line);
+    serial.SetDtr(false);
+    serial.SetDtr(true);
+    const bool ended = line.CallerSeesEnd();
+    serial.Close();
+    EXPECT_TRUE(ended) << test::Name(kind);
+  }
+}
+
+TEST_F(HostSerialTest, SendToACallerWhoStopsReadingReturns) {
+  for (LineKind kind : kAllKinds) {
+    TestLine line(kind);
+    OpenOn(line);
+    serial.Send(std::string(1 << 20, 'a'));  // far more than any buffer
+    serial.Send("dropped while full");
+    // Once the caller reads again, the line carries new text.
+    std::string seen;
+    for (int i = 0; i < 100 && seen.find('a') == std::string::npos; ++i)
+      seen += line.CallerReads(1 << 20, 5);
+    while (!line.CallerReads(1 << 20, 20).empty()) {
+    }
+    serial.Send("tail");
+    const std::string tail = line.CallerReads(4);
+    const bool lost = serial.CarrierLost();
+    serial.Close();
+    EXPECT_EQ(tail, "tail") << test::Name(kind);
+    EXPECT_FALSE(lost) << test::Name(kind);
+  }
+}
+
+TEST_F(HostSerialTest, FlushInputDropsWhatTheCallerTypedBefore) {
+  TestLine line(LineKind::kSocket);
+  OpenOn(line);
+  line.CallerSends("typed ahead");
+  EXPECT_EQ(DoorReads(1), "t");
+  serial.FlushInput();
+  EXPECT_FALSE(serial.CharReady());
+  line.CallerSends("y");
+  EXPECT_EQ(DoorReads(1), "y");
+}
+
+TEST_F(HostSerialTest, PortThatCannotBeOpenedRaisesDosError) {
+  char file[] = "/tmp/gatewd-serial-XXXXXX";
+  const int plain = mkstemp(file);
+  int pipeFds[2];
+  ASSERT_EQ(pipe2(pipeFds, O_CLOEXEC), 0);
+  struct Case {
+    std::string value;
+    int number;
+  } cases[] = {
+      {"/dev/gatewd-no-such-tty", 53},
+      {file, 57},  // not a tty
+      {"fd:999", 52},
+      {"fd:x", 52},
+      {"fd:" + std::to_string(pipeFds[1]), 52},  // cannot be read from
+  };
+  for (const Case& c : cases) {
+    SetPort(c.value);
+    try {
+      serial.Open(kPort, 2, serial.FossilProbe(kPort));
+      ADD_FAILURE() << c.value << " opened";
+    } catch (const DosError& e) {
+      EXPECT_EQ(e.number, c.number) << c.value;
+    }
+    EXPECT_FALSE(serial.IsOpen()) << c.value;
+  }
+  close(plain);
+  unlink(file);
+  close(pipeFds[0]);
+  close(pipeFds[1]);
+}
+
+}  // namespace
+}  // namespace gw
