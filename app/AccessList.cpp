@@ -66,8 +66,9 @@ int64_t AccessList::appendName(const std::function<std::string()>& askName) {
 // node, a killed door or a machine that stops sees the old list or the new
 // one. Only a removal that leaves no record deletes the list.
 void AccessList::removeRecord(int64_t k, Door& door) {
-  if (files_.FEXIST(kListCopyName)) files_.Delete(kListCopyName);
-  RecordFile copy = files_.OpenRecords(kListCopyName);
+  const char* copyName = files_.SameFile(listPath_, kListCopyName) ? kOtherListCopyName : kListCopyName;
+  if (files_.FEXIST(copyName)) files_.Delete(copyName);
+  RecordFile copy = files_.OpenRecords(copyName);
   int64_t written = 0;
   file_.Close();
   RecordFile list = files_.OpenRecords(listPath_);
@@ -82,10 +83,10 @@ void AccessList::removeRecord(int64_t k, Door& door) {
   door.TickPause(kRemovalPauseTicks);
   if (written == 0) {
     files_.Delete(listPath_);
-    files_.Delete(kListCopyName);
+    files_.Delete(copyName);
     return;
   }
-  files_.Replace(kListCopyName, listPath_);
+  files_.Replace(copyName, listPath_);
 }
 
 bool AccessList::exists() const { return files_.FEXIST(listPath_); }

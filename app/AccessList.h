@@ -21,6 +21,8 @@ namespace gw {
 
 inline constexpr int kMaxLoadedNames = 999;
 inline constexpr const char* kListCopyName = "GATE-LST.TMP";
+// The copy's name when the list itself is called GATE-LST.TMP here.
+inline constexpr const char* kOtherListCopyName = "GATE-LS2.TMP";
 
 // The record count of a file of `length` bytes.
 int64_t recordCountForLength(int64_t length);

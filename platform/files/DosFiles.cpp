@@ -495,6 +495,12 @@ void DosFiles::Replace(std::string_view fromDos, std::string_view toDos) const {
   ::unlink(from.c_str());
 }
 
+bool DosFiles::SameFile(std::string_view aDos, std::string_view bDos) const {
+  struct stat a, b;
+  return ::stat(Resolve(aDos).path.c_str(), &a) == 0 && ::stat(Resolve(bDos).path.c_str(), &b) == 0 &&
+         a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 bool DosFiles::FEXIST(std::string_view dosName) const {
   if (dosName.empty() || dosName.size() > 64) return false;
   try {

@@ -106,6 +106,9 @@ class DosFiles {
   // renamed over it. `fromDos` is gone afterwards.
   virtual void Replace(std::string_view fromDos, std::string_view toDos) const;
 
+  // Both names lead to one existing file.
+  bool SameFile(std::string_view aDos, std::string_view bDos) const;
+
   // The file-exists test: wildcards * and ? in the last component, hidden
   // files included, directories not. An empty name or one longer than 64
   // characters gives false. Never fails.

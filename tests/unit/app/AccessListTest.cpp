@@ -156,6 +156,13 @@ TEST_F(AccessListTest, RemovingTheLastRecordDeletesTheList) {
   EXPECT_TRUE(dir.Exists("GATE.LST"));
 }
 
+TEST_F(AccessListTest, AListNamedLikeTheCopyIsNotDeletedAsAStaleCopy) {
+  dir.Write("gate-lst.tmp", Join(five));
+  AccessList(files, "GATE-LST.TMP").removeRecord(3, door);
+  EXPECT_EQ(dir.Read("gate-lst.tmp"), WithoutThird());
+  EXPECT_FALSE(dir.Exists("GATE-LS2.TMP"));
+}
+
 // File services that stop the removal at their n-th call, as if the door
 // were killed there.
 class StoppingFiles : public DosFiles {
