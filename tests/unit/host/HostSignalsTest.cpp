@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include "platform/host/HostSignals.h"
+
+namespace gw {
+namespace {
+
+bool Blocked(int sig) {
+  sigset_t now;
+  pthread_sigmask(SIG_SETMASK, nullptr, &now);
+  return sigismember(&now, sig) == 1;
+}
+
+bool Ignored(int sig) {
+  struct sigaction sa {};
+  sigaction(sig, nullptr, &sa);
+  return sa.sa_handler == SIG_IGN;
+}
+
+TEST(HostSignals, HangUpAndTerminationAreCaughtNotFatal) {
+  for (int sig : {SIGHUP, SIGTERM}) {
+    {
+      HostSignals signals;
+      EXPECT_FALSE(signals.Caught());
+      kill(getpid(), sig);
+      EXPECT_TRUE(signals.Caught()) << sig;
+      EXPECT_TRUE(signals.Caught()) << sig;  // it stays noticed
+      EXPECT_EQ(signals.LastSignal(), sig);
+    }
+    EXPECT_FALSE(Blocked(sig)) << sig;
+  }
+}
+
+TEST(HostSignals, EverythingAsFoundWhenReleased) {
+  ASSERT_FALSE(Ignored(SIGPIPE));
+  HostSignals signals;
+  EXPECT_TRUE(Ignored(SIGPIPE));
+  EXPECT_TRUE(Blocked(SIGHUP));
+  signals.Release();
+  EXPECT_FALSE(Ignored(SIGPIPE));
+  EXPECT_FALSE(Blocked(SIGHUP));
+  EXPECT_FALSE(Blocked(SIGTERM));
+  signals.Watch();
+  EXPECT_TRUE(Ignored(SIGPIPE));
+  EXPECT_TRUE(Blocked(SIGTERM));
+  kill(getpid(), SIGTERM);
+  EXPECT_TRUE(signals.Caught());
+}
+
+TEST(HostSignals, HangUpIgnoredByTheSysopStaysIgnored) {
+  struct sigaction ignore {}, old {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGHUP, &ignore, &old);
+  {
+    HostSignals signals;
+    kill(getpid(), SIGHUP);
+    EXPECT_FALSE(signals.Caught());
+  }
+  EXPECT_TRUE(Ignored(SIGHUP));
+  sigaction(SIGHUP, &old, nullptr);
+}
+
+}  // namespace
+}  // namespace gw
