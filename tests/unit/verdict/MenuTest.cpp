@@ -1,0 +1,208 @@
+// The moderator's menu: its screen, adding, removing and paging through the
+// list, all through the caller's keys.
+#include "RunFixture.h"
+
+namespace gw::test {
+namespace {
+
+// CentreText's form for an ANSI caller.
+std::string Centred(const std::string& text) {
+  return "\x1b[" + std::to_string((80 - static_cast<int>(text.size())) / 2 - 1) + "C" + text;
+}
+
+class Menu : public RunTest {
+ protected:
+  // The moderator calls; `keys` are the caller's, "e" to leave is added.
+  ProgramExit Moderate(std::vector<std::string> keys, const std::string& mode = "1") {
+    Write("GATEWD1.CFG", Config(mode));
+    Write("DORINFO1.DEF", Dorinfo("SAM", "SYSOP"));
+    keys.push_back("e");
+    CallerKeys(keys);
+    return Run("GATEWD1.CFG /DORINFO1.DEF");
+  }
+  bool Sent(const std::string& text) const { return p.serial.sent.find(text) != std::string::npos; }
+};
+
+std::string MenuScreen(const std::string& count, const char* addLabel, const char* removeLabel) {
+  return std::string(kAnsiClear) + "\r\n\r\n" + kWhite + "Hi " + kRed + "Sam" + kWhite + ";" +
+         kReset + "\r\n \r\n" + kGreen + "Presently, there is " + kWhite + count + kGreen +
+         " names in the list.\r\n \r\n" + kGreen + " 1" + kCyan + " - Add a name to the list " +
+         addLabel + "\r\n \r\n" + kGreen + " 2" + kCyan + " - Remove a name from the list " +
+         removeLabel + "\r\n \r\n" + kGreen + " V" + kCyan + "iew the list \r\n \r\n" + kGreen +
+         " E" + kCyan + "xit the door.\r\n \r\n" + kRed + "Your selection: ";
+}
+
+struct ModeCase {
+  const char* mode;
+  const char* addLabel;
+  const char* removeLabel;
+};
+
+class MenuScreenTest : public Menu, public ::testing::WithParamInterface<ModeCase> {};
+
+TEST_P(MenuScreenTest, ShowsTheModeLabels) {
+  const ModeCase& c = GetParam();
+  CatchScreenAfter("Your selection: ");
+  EXPECT_EQ(Moderate({}, c.mode).code, 0);
+  EXPECT_TRUE(Sent(MenuScreen("0", c.addLabel, c.removeLabel))) << p.serial.sent;
+  EXPECT_TRUE(p.process.calls.empty());
+  ASSERT_TRUE(caught);
+  const std::string one = std::string(" 1 - Add a name to the list ") + c.addLabel;
+  ExpectRows(*caught, {{3, "Hi Sam;", 1, kAttrWhite},
+                       {3, "Hi Sam;", 4, kAttrRed},
+                       {3, "Hi Sam;", 7, kAttrWhite},
+                       {5, "Presently, there is 0 names in the list.", 1, kAttrGreen},
+                       {5, "Presently, there is 0 names in the list.", 21, kAttrWhite},
+                       {7, one, 2, kAttrGreen},
+                       {7, one, 3, kAttrCyan},
+                       {9, std::string(" 2 - Remove a name from the list ") + c.removeLabel, 3, kAttrCyan},
+                       {11, " View the list ", 2, kAttrGreen},
+                       {13, " Exit the door.", 3, kAttrCyan},
+                       {15, "Your selection: ", 1, kAttrRed}});
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, MenuScreenTest,
+                         ::testing::Values(ModeCase{"1", "(Deny User Access)", "(Allow User Access)"},
+                                           ModeCase{"2", "(Allow User Access)", "(Deny User Access)"}));
+
+struct AddCase {
+  const char* typed;
+  const char* echoed;  // what the field shows
+  const char* stored;  // the name as stored and confirmed
+};
+
+class AddTest : public Menu, public ::testing::WithParamInterface<AddCase> {};
+
+TEST_P(AddTest, StoresTheNameInProperCase) {
+  const AddCase& c = GetParam();
+  EXPECT_EQ(Moderate({"1", std::string(c.typed) + "\r"}).code, 0);
+  EXPECT_EQ(Read("GATEWD.LST"), Record(c.stored));
+  EXPECT_TRUE(Sent(std::string("Name to add: ")));
+  EXPECT_TRUE(Sent(c.echoed));
+  EXPECT_TRUE(Sent(std::string("\r\n\r\n") + c.stored + " has been added to the list.\r\n"));
+  EXPECT_TRUE(Sent(std::string("Presently, there is ") + kWhite + "1"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, AddTest,
+                         ::testing::Values(AddCase{"john smith", "JOHN SMITH", "John Smith"},
+                                           AddCase{"mary-ann o'neil", "MARY-ANN O'NEIL", "Mary-Ann O'Neil"},
+                                           AddCase{"", "", ""}));
+
+struct RemoveCase {
+  const char* name;
+  std::vector<std::string> before;
+  std::vector<std::string> keys;
+  std::vector<std::string> after;
+  std::vector<std::string> removed;  // names announced as removed
+  const char* lastCount;             // the count on the last menu shown
+  bool fileGone;  // no list file after the last removal (the next menu makes it anew)
+};
+
+class RemoveTest : public Menu, public ::testing::WithParamInterface<RemoveCase> {};
+
+TEST_P(RemoveTest, RemovesTheFirstMatchOnly) {
+  const RemoveCase& c = GetParam();
+  Write("GATEWD.LST", Records(c.before));
+  std::optional<bool> gone;
+  if (!c.removed.empty()) {
+    const std::string last = c.removed.back() + " has been removed for the list.";
+    p.onIdle = [this, &gone, last] {
+      if (!gone && Sent(last)) gone = !Read("GATEWD.LST").has_value();
+    };
+  }
+  EXPECT_EQ(Moderate(c.keys).code, 0);
+  EXPECT_EQ(Read("GATEWD.LST"), Records(c.after));
+  EXPECT_EQ(gone.value_or(false), c.fileGone);
+  for (const std::string& name : c.removed) {
+    EXPECT_TRUE(Sent(" \r\n" + Centred("Removing " + name + " from bad user file, please wait.") +
+                     "\r\n \r\n" + Centred(name + " has been removed for the list.") + "\r\n"))
+        << name;
+  }
+  const size_t shown = p.serial.sent.rfind("Presently, there is ");
+  ASSERT_NE(shown, std::string::npos);
+  EXPECT_EQ(p.serial.sent.substr(shown + 20, 5 + std::string(c.lastCount).size()),
+            std::string(kWhite) + c.lastCount);
+  EXPECT_EQ(Sent("Removing "), !c.removed.empty());
+  EXPECT_TRUE(Read("GATE-LST.TMP") == std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, RemoveTest,
+    ::testing::Values(
+        RemoveCase{"StoredTwice", {"John Doe", "Bob", "John Doe"}, {"2", "JOHN doe\r"},
+                   {"Bob", "John Doe"}, {"John Doe"}, "2", false},
+        RemoveCase{"NotOnTheListThenOnIt", {"Ann", "Bob"}, {"2", "nobody\r", "2", "ann\r"},
+                   {"Bob"}, {"Ann"}, "1", false},
+        RemoveCase{"LastNameDeletesTheFile", {"Ann", "Bob"}, {"2", "bob\r", "2", "ann\r"},
+                   {}, {"Bob", "Ann"}, "0", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+std::string NameOf(int k) { return "Name" + std::string(k < 10 ? "0" : "") + std::to_string(k); }
+
+struct ViewCase {
+  int names;
+  std::vector<std::string> answers;  // at each "Continue [Y/n]? "
+  std::vector<std::pair<int, int>> pages;  // first and last record of each page shown
+  bool closingLines;                       // "Press a key to continue" at the end
+};
+
+class ViewTest : public Menu, public ::testing::WithParamInterface<ViewCase> {};
+
+TEST_P(ViewTest, PagesOfEighteen) {
+  const ViewCase& c = GetParam();
+  std::vector<std::string> names;
+  for (int k = 1; k <= c.names; ++k) names.push_back(NameOf(k));
+  Write("GATEWD.LST", Records(names));
+  std::vector<std::string> keys = {"v"};
+  keys.insert(keys.end(), c.answers.begin(), c.answers.end());
+  if (c.closingLines) keys.push_back("x");
+  EXPECT_EQ(Moderate(keys).code, 0);
+
+  // The view runs from its clearing of the screen after the first menu's
+  // prompt to the next menu.
+  const std::string& sent = p.serial.sent;
+  const size_t from = sent.find("Your selection: ") + 16;
+  const size_t to = sent.find(kAnsiClear + std::string("\r\n\r\n") + kWhite + "Hi ", from);
+  ASSERT_NE(to, std::string::npos);
+  std::string view = sent.substr(from, to - from);
+  const std::string prompt = std::string(kRed) + "Continue [Y/n]? " + kReset;
+  std::vector<std::string> pages;
+  for (size_t at; (at = view.find(prompt)) != std::string::npos; view.erase(0, at + prompt.size()))
+    pages.push_back(view.substr(0, at));
+  pages.push_back(view);
+
+  ASSERT_EQ(pages.size(), c.answers.size() + 1);
+  for (size_t i = 0; i < c.pages.size(); ++i) {
+    std::string expect = std::string(kAnsiClear) + " \r\n";
+    for (int k = c.pages[i].first; k <= c.pages[i].second; ++k)
+      expect += Centred(kCyan + Record(NameOf(k))) + "\r\n";
+    if (i + 1 == c.pages.size() && c.closingLines) expect += "\r\nPress a key to continue\r\n";
+    EXPECT_EQ(pages[i], expect) << "page " << i + 1;
+  }
+  if (c.pages.size() < pages.size()) {
+    EXPECT_EQ(pages.back(), "") << "the menu at once";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, ViewTest,
+                         ::testing::Values(ViewCase{18, {}, {{1, 18}}, true},
+                                           ViewCase{19, {"y"}, {{1, 18}, {19, 19}}, true},
+                                           ViewCase{37, {"Y", "y"}, {{1, 18}, {19, 36}, {37, 37}}, true},
+                                           ViewCase{19, {"n"}, {{1, 18}}, false}));
+
+TEST_F(Menu, ViewPageOnTheScreen) {
+  std::vector<std::string> names;
+  for (int k = 1; k <= 19; ++k) names.push_back(NameOf(k));
+  Write("GATEWD.LST", Records(names));
+  CatchScreenAfter("Continue [Y/n]? ");
+  EXPECT_EQ(Moderate({"v", "n"}).code, 0);
+  ASSERT_TRUE(caught);
+  // Every name starts in the same column, whatever its length.
+  ExpectRows(*caught, {{1, " "},
+                       {2, std::string(19, ' ') + Record(NameOf(1)), 20, kAttrCyan},
+                       {19, std::string(19, ' ') + Record(NameOf(18)), 20, kAttrCyan},
+                       {20, "Continue [Y/n]? ", 1, kAttrRed}});
+}
+
+}  // namespace
+}  // namespace gw::test

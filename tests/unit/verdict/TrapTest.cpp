@@ -1,0 +1,164 @@
+// The error trap: the section each failure is reported in, the banner on
+// both screens, the log line, and a trap that cannot write its log.
+#include <filesystem>
+
+#include "RunFixture.h"
+#include "app/ModeratorMenu.h"
+#include "platform/Keyboard.h"
+
+namespace gw::test {
+namespace {
+
+std::string Banner(const std::string& number, const std::string& line) {
+  return "\r\n\r\n\r\n<ERROR><ERROR><ERROR><ERROR><ERROR><ERROR><ERROR>\r\n"
+         "Please notify SYSOP: Pgm failure in Gate-Wd\r\n"
+         "Error " + number + " in line " + line + "\r\n\r\n";
+}
+
+struct LogCase {
+  int number;
+  unsigned line;
+  DateTime when;
+  const char* expect;
+};
+
+TEST(ErrorLogLine, FieldsAndSpacing) {
+  const LogCase cases[] = {
+      {53, 200, {2026, 12, 22, 21, 5, 9}, "Gate-Wd ERROR  53  AT LINE  200  ON 12-22-2026 AT 21:05:09"},
+      {5, 0, {1999, 1, 2, 3, 4, 5}, "Gate-Wd ERROR  5  AT LINE  0  ON 01-02-1999 AT 03:04:05"},
+      {90, 14000, {2027, 10, 31, 0, 0, 0}, "Gate-Wd ERROR  90  AT LINE  14000  ON 10-31-2027 AT 00:00:00"},
+      {-1, 11900, {2026, 6, 7, 23, 59, 59}, "Gate-Wd ERROR -1  AT LINE  11900  ON 06-07-2026 AT 23:59:59"},
+  };
+  for (const LogCase& c : cases) EXPECT_EQ(errorLogLine(c.number, c.line, c.when), c.expect);
+}
+
+struct SectionCase {
+  const char* name;
+  std::optional<std::string> config;  // nullopt: no configuration file
+  const char* first;                  // the caller, on COM1
+  const char* last;
+  const char* tail;
+  bool sysopShell;  // the sysop's ALT-J at the refusal, with a shell that cannot start
+  int number;
+  unsigned line;
+  const char* before;  // what the caller is sent right before the banner; empty: anything
+};
+
+class Section : public RunTest, public ::testing::WithParamInterface<SectionCase> {};
+
+TEST_P(Section, ReportedAndLogged) {
+  const SectionCase& c = GetParam();
+  if (c.config) Write("GATEWD1.CFG", *c.config);
+  Write("GATEWD.LST", Record("John Doe"));
+  Write("DORINFO1.DEF", Dorinfo(c.first, c.last));
+  if (c.sysopShell) {
+    p.process.shellError = 5;
+    p.LocalScan(scan::kAltJ, true, 300);
+  }
+
+  const ProgramExit exit = Run(c.tail);
+
+  EXPECT_EQ(exit.code, 0);
+  EXPECT_EQ(exit.message, "");
+  const std::string banner = Banner(std::to_string(c.number), std::to_string(c.line));
+  EXPECT_TRUE(p.serial.sent.ends_with(std::string(c.before) + banner + kReset)) << p.serial.sent;
+  EXPECT_EQ(Read("Gate-Wd.ERR"), "Gate-Wd ERROR  " + std::to_string(c.number) + "  AT LINE  " +
+                                     std::to_string(c.line) + "  ON 12-22-2026 AT 21:05:09\r\n");
+  EXPECT_TRUE(p.process.calls.empty() || c.sysopShell);
+}
+
+const std::string kDeny = Config("1");
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, Section,
+    ::testing::Values(
+        SectionCase{"MissingConfig", std::nullopt, "JOHN", "DOE", "GATEWD1.CFG /DORINFO1.DEF", false, 53, 200, ""},
+        SectionCase{"ShortConfig", "Sam Sysop\r\nGATEWD.LST\r\nspare\r\n", "JOHN", "DOE",
+                    "GATEWD1.CFG /DORINFO1.DEF", false, 62, 200, ""},
+        SectionCase{"SlashFirst", kDeny, "JOHN", "DOE", "/DORINFO1.DEF", false, 5, 200, ""},
+        SectionCase{"SlashSecond", kDeny, "JOHN", "DOE", "X/DORINFO1.DEF", false, 64, 200, ""},
+        SectionCase{"ListDirectoryMissing", Config("1", "NODIR\\GATEWD.LST"), "JOHN", "DOE",
+                    "GATEWD1.CFG /DORINFO1.DEF", false, 76, 400, "verify your access.\r\n \r\n"},
+        // After the pause and the list, before any verdict line.
+        SectionCase{"InvalidModeInTheCheck", Config("3"), "JOHN", "DOE", "GATEWD1.CFG /DORINFO1.DEF",
+                    false, 90, 600, "verify your access.\r\n \r\n"},
+        SectionCase{"ListDirectoryMissingInTheMenu", Config("1", "NODIR\\GATEWD.LST"), "SAM", "SYSOP",
+                    "GATEWD1.CFG /DORINFO1.DEF", false, 76, 700, "verify your access.\r\n \r\n"},
+        // Option 1's text goes out without its label.
+        SectionCase{"InvalidModeInTheMenu", Config("Deny"), "SAM", "SYSOP", "GATEWD1.CFG /DORINFO1.DEF",
+                    false, 90, 700, " - Add a name to the list "},
+        // A failure inside the framework is reported in line 0.
+        SectionCase{"ShellCannotStart", kDeny, "JOHN", "DOE", "GATEWD1.CFG /DORINFO1.DEF", true, 5, 0,
+                    ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RunTest, BannerOnTheSysopsScreen) {
+  Write("DORINFO1.DEF", Dorinfo("JOHN", "DOE"));
+  EXPECT_EQ(Run("GATEWD1.CFG /DORINFO1.DEF").code, 0);
+  ExpectRows(p.console.screen, {{1, ""},
+                                {3, ""},
+                                {4, "<ERROR><ERROR><ERROR><ERROR><ERROR><ERROR><ERROR>"},
+                                {5, "Please notify SYSOP: Pgm failure in Gate-Wd"},
+                                {6, "Error 53 in line 200"},
+                                {7, ""}});
+}
+
+// The log cannot be written: the banner still shows, and the sysop's
+// terminal gets the trap's own failure once the door has ended.
+TEST_F(RunTest, TrapThatCannotLog) {
+  std::filesystem::create_directory("Gate-Wd.ERR");
+  Write("DORINFO1.DEF", Dorinfo("JOHN", "DOE"));
+  const ProgramExit exit = Run("GATEWD1.CFG /DORINFO1.DEF");
+  EXPECT_EQ(exit.code, 0);
+  EXPECT_EQ(exit.message, "Gate-Wd: error 75 in line 14000 while logging error 53 in line 200");
+  EXPECT_TRUE(p.serial.sent.ends_with(Banner("53", "200") + kReset));
+}
+
+// The removal's own steps, with the file operation that fails.
+class FailingFiles : public DosFiles {
+ public:
+  enum class Fail { kCopy, kReplace };
+  explicit FailingFiles(Fail fail) : fail_(fail) {}
+  RecordFile OpenRecords(std::string_view name) const override {
+    if (fail_ == Fail::kCopy && name == kListCopyName) throw DosError{61};
+    return DosFiles::OpenRecords(name);
+  }
+  void Replace(std::string_view from, std::string_view to) const override {
+    if (fail_ == Fail::kReplace) throw DosError{61};
+    DosFiles::Replace(from, to);
+  }
+
+ private:
+  Fail fail_;
+};
+
+struct RemovalCase {
+  FailingFiles::Fail fail;
+  unsigned line;
+};
+
+TEST_F(RunTest, RemovalFailureSections) {
+  const RemovalCase cases[] = {{FailingFiles::Fail::kCopy, section::kRemoveName},
+                               {FailingFiles::Fail::kReplace, section::kReplaceList}};
+  for (const RemovalCase& c : cases) {
+    Write("GATEWD.LST", Records({"Ann", "Bob"}));
+    Write("GATE-LST.TMP", "stale");  // deleted before the copying
+    Door door(p);
+    const DoorSession session = noDropFileSession();
+    const ColourStrings colours = fillColourStrings("1");
+    int linkMode = kLinkFossil, flow = 2, irq = 0;
+    door.DoorInit(fillDoorMessages(session, colours), fillDoorSettings(), linkMode, flow, irq);
+    const ModeratorConfig config{"Sam Sysop", "GATEWD.LST", "", "1"};
+    RunState run{true};
+    const FailingFiles files(c.fail);
+    Moderation m{p, door, files, session, colours, config, run};
+    for (char ch : std::string("bob\r")) p.LocalKey(ch);
+
+    EXPECT_THROW(removeName(m), DosError);
+    EXPECT_EQ(run.section, c.line);
+    EXPECT_EQ(Read("GATEWD.LST"), Records({"Ann", "Bob"}));  // the list is never lost
+  }
+}
+
+}  // namespace
+}  // namespace gw::test
