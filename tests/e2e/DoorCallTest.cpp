@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <ostream>
 #include <string>
 
 #include "DoorProcess.h"
@@ -46,6 +47,8 @@ struct VerdictCase {
   const char* expect;      // a line the caller must receive
   int code;
 };
+
+void PrintTo(const VerdictCase& c, std::ostream* os) { *os << c.name; }
 
 class Verdict : public ::testing::TestWithParam<VerdictCase> {};
 
@@ -91,11 +94,16 @@ TEST(DoorCall, ModeratorAddsANameFromTheLine) {
   Fixture f(kDeny);
   f.dir.Write("DORINFO1.DEF", Dorinfo("SAM", "SYSOP"));
   DoorProcess door(f.dir, {"gatewd1.cfg", "/dorinfo1.def"});
-  ASSERT_TRUE(door.CallerSees("Presently, there is")) << door.CallerBytes();
+  ASSERT_TRUE(door.CallerSees("Your selection: ")) << door.CallerBytes();
   door.CallerSends("1");
+  ASSERT_TRUE(door.CallerSees("Name to add: "));
   door.CallerSends("bad caller\r");
-  ASSERT_TRUE(door.CallerSees("Presently, there is", 20));
+  ASSERT_TRUE(door.CallerSees("Bad Caller has been added to the list."));
   EXPECT_EQ(f.dir.Read("GATEWD.LST"), Record("Bad Caller"));
+  door.ForgetCallerBytes();
+  ASSERT_TRUE(door.CallerSees("Your selection: "));
+  door.CallerSends("e");
+  EXPECT_EQ(door.Wait(), 0);
 }
 
 TEST(DoorCall, UsageScreenWithoutArguments) {
@@ -120,6 +128,8 @@ struct EndingCase {
   void (*act)(DoorProcess&);
   bool lineDropped;  // the door hangs up itself
 };
+
+void PrintTo(const EndingCase& c, std::ostream* os) { *os << c.name; }
 
 class Ending : public ::testing::TestWithParam<EndingCase> {};
 
@@ -166,6 +176,7 @@ TEST(DoorCall, ShellReturnsToTheDoor) {
   Fixture f(kDeny, Record("John Doe"));
   f.dir.Write("DORINFO1.DEF", Dorinfo("JOHN", "DOE"));
   f.dir.Write("shell.sh", "#!/bin/sh\necho shell-ran > shell.out\n");
+  f.dir.MakeExecutable("shell.sh");
   DoorProcess door(f.dir, {"gatewd1.cfg", "/dorinfo1.def"},
                    {.env = {{"COMSPEC", f.dir.Path() + "/shell.sh"}}});
   ASSERT_TRUE(door.CallerSees("Press a key to continue"));

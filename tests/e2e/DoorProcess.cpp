@@ -26,7 +26,9 @@ namespace fs = std::filesystem;
 
 std::string BinDir() {
   const char* dir = std::getenv("GATEWD_BIN_DIR");
-  return dir != nullptr ? dir : ".";
+  if (dir != nullptr) return dir;
+  // Run by hand: the test binary sits in <build>/tests.
+  return fs::read_symlink("/proc/self/exe").parent_path().parent_path().string();
 }
 
 DoorDir::DoorDir() {
@@ -50,6 +52,10 @@ std::string DoorDir::Read(const std::string& name) const {
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
+}
+
+void DoorDir::MakeExecutable(const std::string& name) const {
+  fs::permissions(path_ + "/" + name, fs::perms::owner_exec, fs::perm_options::add);
 }
 
 bool DoorDir::Exists(const std::string& name) const { return fs::exists(path_ + "/" + name); }

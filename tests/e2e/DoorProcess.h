@@ -21,6 +21,7 @@ class DoorDir {
   const std::string& Path() const { return path_; }
   void Write(const std::string& name, const std::string& bytes) const;
   std::string Read(const std::string& name) const;  // empty when missing
+  void MakeExecutable(const std::string& name) const;
   bool Exists(const std::string& name) const;
   // Copies the built GATEEXIT.EXE into the directory.
   void AddGateExit() const;
@@ -61,6 +62,7 @@ class DoorProcess {
   int Wait(double seconds = 30);
 
   const std::string& CallerBytes() const { return caller_; }
+  void ForgetCallerBytes() { caller_.clear(); }
   const std::string& ConsoleBytes() const { return console_; }
   int Pid() const { return pid_; }
 
