@@ -1,0 +1,215 @@
+#include "platform/console/HostConsole.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace gw {
+namespace {
+
+// The console on a real pseudo-terminal: the test holds the other end.
+class HostConsoleTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, nullptr), 0); }
+  void TearDown() override {
+    if (master_ >= 0) close(master_);
+    close(slave_);
+  }
+
+  // What the console has written so far: waits for the first bytes when
+  // some are expected, and only a moment when none are.
+  std::string Drawn(bool expected = true) {
+    std::string out;
+    pollfd p{master_, POLLIN, 0};
+    while (poll(&p, 1, out.empty() && expected ? 1000 : 5) > 0 && (p.revents & POLLIN)) {
+      char buf[4096];
+      const ssize_t n = read(master_, buf, sizeof buf);
+      if (n <= 0) break;
+      out.append(buf, static_cast<size_t>(n));
+    }
+    return out;
+  }
+
+  // Type on the terminal's keyboard, and wait until the bytes reach the door's side.
+  void Type(std::string_view keys) {
+    ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    pollfd p{slave_, POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 1000), 1);
+  }
+
+  termios Mode() const {
+    termios t{};
+    tcgetattr(slave_, &t);
+    return t;
+  }
+
+  int master_ = -1;
+  int slave_ = -1;
+};
+
+bool SameMode(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
+         a.c_cflag == b.c_cflag && a.c_cc[VMIN] == b.c_cc[VMIN];
+}
+
+TEST_F(HostConsoleTest, RawModeFromConstructionToDestruction) {
+  const termios before = Mode();
+  {
+    HostConsole console(slave_, slave_);
+    const termios raw = Mode();
+    EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u);
+    EXPECT_EQ(raw.c_iflag & (ICRNL | IXON), 0u);
+    EXPECT_NE(raw.c_oflag & OPOST, 0u) << "a stray line feed still starts a line";
+  }
+  EXPECT_TRUE(SameMode(Mode(), before));
+}
+
+TEST_F(HostConsoleTest, DrawsOnlyFromTheFirstRefreshAndThenOnlyChanges) {
+  HostConsole console(slave_, slave_);
+  console.Screen().At(1, 1) = Cell{'G', 0x1E};
+  EXPECT_EQ(Drawn(false), "");
+  console.Refresh();
+  const std::string first = Drawn();
+  EXPECT_NE(first.find("\x1b[2J"), std::string::npos) << "the first draw clears the terminal";
+  EXPECT_NE(first.find('G'), std::string::npos);
+  console.Refresh();
+  EXPECT_EQ(Drawn(false), "");
+  console.Screen().At(12, 40) = Cell{'w', 0x07};
+  console.Refresh();
+  const std::string change = Drawn();
+  EXPECT_EQ(change.find("\x1b[2J"), std::string::npos);
+  EXPECT_NE(change.find("\x1b[12;40H"), std::string::npos);
+  EXPECT_LT(change.size(), 60u);
+}
+
+TEST_F(HostConsoleTest, KeysWithTheAltState) {
+  HostConsole console(slave_, slave_);
+  EXPECT_FALSE(console.KeyAvailable());
+  Type("a\x1bh\x1b[A");
+  ASSERT_TRUE(console.KeyAvailable());
+  EXPECT_FALSE(console.AltHeld());
+  EXPECT_EQ(console.TakeKey(), (BiosKey{'a', 0x1E, false}));
+  EXPECT_TRUE(console.AltHeld());
+  EXPECT_EQ(console.TakeKey(), (BiosKey{0, 0x23, true}));
+  EXPECT_FALSE(console.AltHeld());
+  EXPECT_EQ(console.TakeKey(), (BiosKey{0, 0x48, false}));
+  EXPECT_FALSE(console.KeyAvailable());
+}
+
+TEST_F(HostConsoleTest, SuspendHandsTheTerminalBackAndResumeRedrawsInFull) {
+  const termios before = Mode();
+  HostConsole console(slave_, slave_);
+  console.Screen().At(2, 1) = Cell{'x', 0x07};
+  console.Screen().SetCursor(5, 1);
+  console.Refresh();
+  Drawn();
+  console.Suspend();
+  EXPECT_TRUE(SameMode(Mode(), before));
+  EXPECT_EQ(Drawn(), "\x1b[0m\x1b[5;1H\x1b[?25h");
+  EXPECT_EQ(console.InputFd(), -1);
+  Type("k\n");  // a line for the shell, echoed by the terminal, not keys for the door
+  EXPECT_FALSE(console.KeyAvailable());
+  EXPECT_EQ(Drawn(), "k\r\n");
+  console.Refresh();
+  EXPECT_EQ(Drawn(false), "") << "nothing is drawn over the shell";
+
+  char buf[8];
+  ASSERT_EQ(read(slave_, buf, sizeof buf), 2);  // the shell takes its line
+  console.Resume();
+  EXPECT_EQ(Mode().c_lflag & (ECHO | ICANON), 0u);
+  EXPECT_EQ(console.InputFd(), slave_);
+  console.Refresh();
+  EXPECT_NE(Drawn().find("\x1b[2J"), std::string::npos);
+}
+
+struct Farewell {
+  const char* name;
+  int lastRow;    // last row with something on it, 0 for none
+  int cursorRow;
+  const char* expected;
+};
+
+class HostConsoleFarewell : public HostConsoleTest, public ::testing::WithParamInterface<Farewell> {};
+
+TEST_P(HostConsoleFarewell, LeavesTheCursorBelowThePictureWithColoursReset) {
+  const Farewell& f = GetParam();
+  {
+    HostConsole console(slave_, slave_);
+    if (f.lastRow > 0) console.Screen().At(f.lastRow, 80) = Cell{' ', 0x1B};
+    console.Screen().SetCursor(f.cursorRow, 7);
+    console.Refresh();
+    Drawn();
+  }
+  EXPECT_EQ(Drawn(), f.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, HostConsoleFarewell,
+    ::testing::Values(Farewell{"UnderTheText", 3, 2, "\x1b[0m\x1b[4;1H\x1b[?25h"},
+                      Farewell{"AtTheCursorBelowTheText", 3, 9, "\x1b[0m\x1b[9;1H\x1b[?25h"},
+                      Farewell{"BlankScreen", 0, 1, "\x1b[0m\x1b[1;1H\x1b[?25h"},
+                      // the status rows: one more line at the foot of the screen (LF as CR LF)
+                      Farewell{"UnderTheStatusArea", 25, 1, "\x1b[0m\x1b[25;1H\r\r\n\x1b[?25h"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HostConsoleTest, NothingWrittenWhenNothingWasDrawn) {
+  { HostConsole console(slave_, slave_); }
+  EXPECT_EQ(Drawn(false), "");
+}
+
+TEST_F(HostConsoleTest, PlainTextGoesOutAsItStandsAndTheNextDrawIsFull) {
+  HostConsole console(slave_, slave_);
+  console.Refresh();
+  Drawn();
+  console.WritePlain("Drop file not found.\x07");
+  EXPECT_EQ(Drawn(), "Drop file not found.\x07");
+  console.Refresh();
+  EXPECT_NE(Drawn().find("\x1b[2J"), std::string::npos);
+}
+
+TEST_F(HostConsoleTest, WithoutDescriptorsTheScreenLivesInMemory) {
+  HostConsole console(-1, -1);
+  console.Screen().At(1, 1) = Cell{'m', 7};
+  console.Refresh();
+  console.WritePlain("nowhere");
+  EXPECT_FALSE(console.KeyAvailable());
+  EXPECT_EQ(console.InputFd(), -1);
+  EXPECT_EQ(console.Screen().At(1, 1).ch, 'm');
+}
+
+TEST_F(HostConsoleTest, TerminalThatHangsUpGivesNoMoreKeys) {
+  HostConsole console(slave_, -1);
+  Type("q");
+  EXPECT_TRUE(console.KeyAvailable());
+  close(master_);
+  master_ = -1;
+  EXPECT_EQ(console.TakeKey().ch, 'q');
+  EXPECT_FALSE(console.KeyAvailable());
+  EXPECT_EQ(console.InputFd(), -1) << "a hung-up terminal is not polled again";
+}
+
+TEST_F(HostConsoleTest, FatalSignalRestoresTheTerminal) {
+  const termios before = Mode();
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGABRT, SIG_DFL);  // the console's handler comes before the default action
+    new HostConsole(slave_, slave_);
+    abort();
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGABRT);
+  EXPECT_TRUE(SameMode(Mode(), before));
+}
+
+}  // namespace
+}  // namespace gw
