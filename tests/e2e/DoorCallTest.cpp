@@ -83,8 +83,7 @@ TEST(DoorCall, RefusedCallerLeavesWithOneWhenGateExitIsMissing) {
   DoorProcess door(dir, {"gatewd1.cfg", "/dorinfo1.def"});
   ASSERT_TRUE(door.CallerSees("Press a key to continue"));
   door.CallerSends("x");
-  ASSERT_TRUE(door.CallerSees("Error 53"));
-  door.CallerSends("x");
+  ASSERT_TRUE(door.CallerSees("Error 53 in line 700"));
   EXPECT_EQ(door.Wait(), 1);
   EXPECT_NE(dir.Read("Gate-Wd.ERR").find(" ERROR  53  AT LINE  700  ON "), std::string::npos)
       << dir.Read("Gate-Wd.ERR");

@@ -83,6 +83,8 @@ double Elapsed(std::chrono::steady_clock::time_point start) {
 
 DoorProcess::DoorProcess(const DoorDir& dir, const std::vector<std::string>& args,
                          DoorOptions options) {
+  // A door that has already ended must not take the test down with it.
+  signal(SIGPIPE, SIG_IGN);
   int master = -1, slave = -1;
   struct winsize ws {};
   ws.ws_row = 30;
