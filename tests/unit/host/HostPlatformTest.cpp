@@ -1,0 +1,160 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "platform/Dos.h"
+#include "platform/host/HostPlatform.h"
+
+namespace gw {
+namespace {
+
+// Runs `body` in a child process (a new session, without a controlling
+// terminal) whose standard descriptors are the ones given (-1: /dev/null),
+// and returns the text it reports.
+std::string InChild(int in, int out, int err, const std::function<std::string()>& body) {
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return "pipe";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    const int null = open("/dev/null", O_RDWR);
+    dup2(in >= 0 ? in : null, 0);
+    dup2(out >= 0 ? out : null, 1);
+    dup2(err >= 0 ? err : null, 2);
+    std::string result;
+    try {
+      result = body();
+    } catch (const ProgramExit& e) {
+      result = "exit " + std::to_string(e.code);
+    } catch (...) {
+      result = "exception";
+    }
+    (void)!write(report[1], result.data(), result.size());
+    _exit(0);
+  }
+  close(report[1]);
+  std::string got;
+  char buf[256];
+  ssize_t n;
+  while ((n = read(report[0], buf, sizeof buf)) > 0) got.append(buf, static_cast<size_t>(n));
+  close(report[0]);
+  waitpid(pid, nullptr, 0);
+  return got;
+}
+
+struct Pty {
+  int master = -1, slave = -1;
+  Pty() { openpty(&master, &slave, nullptr, nullptr, nullptr); }
+  ~Pty() {
+    close(master);
+    close(slave);
+  }
+};
+
+std::string Describe(const ConsoleChoice& c) {
+  const auto fd = [](int v) { return v > 2 ? std::string("tty") : std::to_string(v); };
+  return fd(c.inFd) + " " + fd(c.outFd) + (c.inputNotKeyboard ? " no-keys" : "");
+}
+
+TEST(HostPlatform, ConsoleIsNeverTheCallersLine) {
+  Pty console;
+  int sv[2], pp[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+  ASSERT_EQ(pipe2(pp, O_CLOEXEC), 0);
+  struct Case {
+    const char* name;
+    int in, out;
+    bool stdioLine;
+    bool controllingTty;  // the console pty becomes the session's terminal
+    const char* expect;
+  } cases[] = {
+      {"terminal on stdio", console.slave, console.slave, false, false, "0 1"},
+      {"pipe on stdin", pp[0], console.slave, false, false, "-1 1 no-keys"},
+      {"socket on stdin", sv[1], sv[1], false, false, "-1 1 no-keys"},
+      {"line on stdio, terminal elsewhere", sv[1], sv[1], true, true, "tty tty no-keys"},
+      {"line on stdio, no terminal", sv[1], sv[1], true, false, "-1 -1 no-keys"},
+      {"line is the terminal itself", console.slave, console.slave, true, true, "-1 -1"},
+  };
+  const std::string slavePath = ttyname(console.slave);
+  for (const Case& c : cases) {
+    const std::string got = InChild(c.in, c.out, -1, [&] {
+      if (c.controllingTty) close(open(slavePath.c_str(), O_RDWR));  // acquires it
+      if (c.controllingTty && c.in == console.slave) ioctl(0, TIOCSCTTY, 0);
+      if (c.stdioLine) setenv("GATEWD_COM2", "stdio", 1);
+      return Describe(ChooseConsole());
+    });
+    EXPECT_EQ(got, c.expect) << c.name;
+  }
+  close(sv[0]);
+  close(sv[1]);
+  close(pp[0]);
+  close(pp[1]);
+}
+
+TEST(HostPlatform, SignalEndsALocalSessionAtTheNextIdle) {
+  Pty console;
+  const std::string got = InChild(console.slave, console.slave, -1, [] {
+    HostPlatform platform;
+    platform.Idle();
+    kill(getpid(), SIGTERM);
+    platform.Idle();
+    return std::string("still running");
+  });
+  EXPECT_EQ(got, "exit 0");
+}
+
+TEST(HostPlatform, IdleWakesForTheCallerAndReportsAHangUpAsLostCarrier) {
+  Pty console;
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  const std::string got = InChild(console.slave, console.slave, -1, [&] {
+    setenv("GATEWD_COM1", ("fd:" + std::to_string(sv[0])).c_str(), 1);
+    HostPlatform platform;
+    SerialDriver& serial = platform.Serial();
+    serial.Open(1, 2, serial.FossilProbe(1));
+    serial.SetCarrierWatch(1);
+    (void)!write(sv[1], "k", 1);
+    platform.Idle();
+    std::string r = serial.CharReady() ? std::string(1, static_cast<char>(serial.ReadChar())) : "-";
+    kill(getpid(), SIGHUP);
+    platform.Idle();  // no ending here: the door sees the carrier go
+    r += serial.CarrierLost() ? " lost" : " up";
+    return r;
+  });
+  EXPECT_EQ(got, "k lost");
+  close(sv[0]);
+  close(sv[1]);
+}
+
+TEST(HostPlatform, LocalSessionWithoutKeysSaysSoOnce) {
+  int sv[2], err[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+  ASSERT_EQ(pipe2(err, O_CLOEXEC), 0);
+  InChild(sv[1], -1, err[1], [] {
+    HostPlatform platform;
+    platform.Idle();
+    platform.Idle();
+    return std::string();
+  });
+  close(err[1]);
+  char buf[512];
+  const ssize_t n = read(err[0], buf, sizeof buf);
+  EXPECT_EQ(std::string(buf, n > 0 ? static_cast<size_t>(n) : 0),
+            "GateWd: standard input is not a terminal: no local keys\n");
+  close(err[0]);
+  close(sv[0]);
+  close(sv[1]);
+}
+
+}  // namespace
+}  // namespace gw
