@@ -169,6 +169,16 @@ TEST(ScreenRenderer, EmulatedArtLooksAsOnThePc) {
   EXPECT_EQ(t.CellAt(3, 6).chars[0], U'•');  // the bell byte as the PC shows it
 }
 
+TEST(ScreenRenderer, AnsiLinesColourEachRunAndResetAtTheLineEnd) {
+  VideoSurface s;
+  s.At(1, 1) = Cell{0xC9, 0x1E};
+  s.At(1, 2) = Cell{0xCD, 0x1E};
+  s.At(2, 80) = Cell{'x', 0x8C};
+  const std::string lines = AnsiLines(s, 2);
+  EXPECT_EQ(lines, "\x1b[0;93;44m╔═\x1b[0;37;40m" + std::string(78, ' ') + "\x1b[0m\n" +
+                       "\x1b[0;37;40m" + std::string(79, ' ') + "\x1b[0;5;91;40mx\x1b[0m\n");
+}
+
 TEST(Cp437, GlyphsOfControlAndHighBytes) {
   EXPECT_EQ(Cp437Glyph(0x00), " ");
   EXPECT_EQ(Cp437Glyph(0x07), "•");

@@ -1,0 +1,118 @@
+// screendump: feed a captured byte stream (what the door sent to a caller,
+// an ANSI art file) through the local screen emulator from its initial state
+// and print the 80 x 25 screen it leaves: as text, as coloured ANSI, or as
+// the 4,000 bytes of text-mode video memory.
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+
+#include "door/Emulator.h"
+#include "platform/console/Cp437.h"
+#include "platform/console/ScreenRenderer.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: screendump [--text | --ansi | --bin] [--rows 23|25] [--no-avatar] [FILE]\n";
+
+enum class Format { kText, kAnsi, kBin };
+
+struct Options {
+  Format format = Format::kText;
+  bool formatGiven = false;
+  int rows = 23;
+  bool avatar = true;
+  std::string file;  // empty or "-": standard input
+};
+
+int UsageError(const std::string& why) {
+  std::cerr << "screendump: " << why << "\n" << kUsage;
+  return 2;
+}
+
+// 0 when the options are good, otherwise the exit code.
+int ParseOptions(int argc, char** argv, Options& o) {
+  bool fileGiven = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    Format f = Format::kText;
+    if (arg == "--text" || arg == "--ansi" || arg == "--bin") {
+      f = arg == "--text" ? Format::kText : arg == "--ansi" ? Format::kAnsi : Format::kBin;
+      if (o.formatGiven && f != o.format) return UsageError("choose one of --text, --ansi, --bin");
+      o.format = f;
+      o.formatGiven = true;
+    } else if (arg == "--rows") {
+      if (i + 1 >= argc) return UsageError("--rows needs 23 or 25");
+      const std::string n = argv[++i];
+      if (n != "23" && n != "25") return UsageError("--rows must be 23 or 25, not " + n);
+      o.rows = std::stoi(n);
+    } else if (arg == "--no-avatar") {
+      o.avatar = false;
+    } else if (arg == "--help" || arg == "-h") {
+      std::cout << kUsage;
+      return -1;
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      return UsageError("unknown option " + arg);
+    } else {
+      if (fileGiven) return UsageError("only one FILE");
+      o.file = arg;
+      fileGiven = true;
+    }
+  }
+  return 0;
+}
+
+std::string TextLines(const gw::VideoSurface& screen) {
+  std::string out;
+  for (int r = 1; r <= gw::VideoSurface::kRows; ++r) {
+    std::string row;
+    for (int c = 1; c <= gw::VideoSurface::kCols; ++c) row += static_cast<char>(screen.At(r, c).ch);
+    row.erase(row.find_last_not_of(' ') + 1);  // trailing blanks say nothing
+    out += gw::Cp437ToUtf8(row) + "\n";
+  }
+  return out;
+}
+
+std::string VideoMemory(const gw::VideoSurface& screen) {
+  std::string out;
+  for (const gw::Cell& cell : screen.Cells()) {
+    out += static_cast<char>(cell.ch);
+    out += static_cast<char>(cell.attr);
+  }
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  if (const int rc = ParseOptions(argc, argv, o); rc != 0) return rc < 0 ? 0 : rc;
+
+  std::string input;
+  if (o.file.empty() || o.file == "-") {
+    input.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+  } else {
+    std::ifstream in(o.file, std::ios::binary);
+    if (!in) {
+      std::cerr << "screendump: cannot open " << o.file << ": " << std::strerror(errno) << "\n";
+      return 1;
+    }
+    input.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  gw::VideoSurface screen;
+  gw::Emulator emulator(screen, o.avatar, false, o.rows);
+  emulator.ResetEmulator(1, 1, 80, o.rows);
+  emulator.EmulateText(input);
+
+  switch (o.format) {
+    case Format::kText: std::cout << TextLines(screen); break;
+    case Format::kAnsi: std::cout << gw::AnsiLines(screen, gw::VideoSurface::kRows); break;
+    case Format::kBin: std::cout << VideoMemory(screen); break;
+  }
+  std::cout.flush();
+  return std::cout ? 0 : 1;
+}
