@@ -16,12 +16,18 @@ namespace gw {
 
 namespace {
 
+// A port whose line is standard input or output (`stdio`, or `fd:0` and
+// `fd:1`, which name the same descriptors).
 bool AnyPortIsStdio() {
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string_view entry = *e;
     if (entry.rfind("GATEWD_COM", 0) != 0) continue;
     const size_t eq = entry.find('=');
-    if (eq != std::string_view::npos && entry.substr(eq + 1) == "stdio") return true;
+    if (eq == std::string_view::npos) continue;
+    const PortName name = NamePort(1, std::string(entry.substr(eq + 1)).c_str());
+    if (name.kind == PortName::Kind::kStdio ||
+        (name.kind == PortName::Kind::kDescriptor && (name.fd == 0 || name.fd == 1)))
+      return true;
   }
   return false;
 }

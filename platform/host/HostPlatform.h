@@ -3,8 +3,9 @@
 // process services, and the idle wait that sleeps in poll on all of them.
 //
 // The local console is the terminal on standard input and output, unless a
-// GATEWD_COM<n> names `stdio`: then it is the controlling terminal when that
-// is another device than the line, and otherwise there is none. A socket or
+// GATEWD_COM<n> names `stdio` (or fd:0, fd:1): then it is the controlling
+// terminal when that is another device than the line, and otherwise there
+// is none. A socket or
 // a pipe on standard input is never taken for a keyboard.
 #pragma once
 

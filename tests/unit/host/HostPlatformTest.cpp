@@ -74,23 +74,25 @@ TEST(HostPlatform, ConsoleIsNeverTheCallersLine) {
   struct Case {
     const char* name;
     int in, out;
-    bool stdioLine;
+    const char* port;  // GATEWD_COM2, or null
     bool controllingTty;  // the console pty becomes the session's terminal
     const char* expect;
   } cases[] = {
-      {"terminal on stdio", console.slave, console.slave, false, false, "0 1"},
-      {"pipe on stdin", pp[0], console.slave, false, false, "-1 1 no-keys"},
-      {"socket on stdin", sv[1], sv[1], false, false, "-1 1 no-keys"},
-      {"line on stdio, terminal elsewhere", sv[1], sv[1], true, true, "tty tty no-keys"},
-      {"line on stdio, no terminal", sv[1], sv[1], true, false, "-1 -1 no-keys"},
-      {"line is the terminal itself", console.slave, console.slave, true, true, "-1 -1"},
+      {"terminal on stdio", console.slave, console.slave, nullptr, false, "0 1"},
+      {"line elsewhere", console.slave, console.slave, "fd:5", true, "0 1"},
+      {"pipe on stdin", pp[0], console.slave, nullptr, false, "-1 1 no-keys"},
+      {"socket on stdin", sv[1], sv[1], nullptr, false, "-1 1 no-keys"},
+      {"line on stdio, terminal elsewhere", sv[1], sv[1], "stdio", true, "tty tty no-keys"},
+      {"line on descriptor 0", sv[1], sv[1], "fd:0", true, "tty tty no-keys"},
+      {"line on stdio, no terminal", sv[1], sv[1], "stdio", false, "-1 -1 no-keys"},
+      {"line is the terminal itself", console.slave, console.slave, "stdio", true, "-1 -1"},
   };
   const std::string slavePath = ttyname(console.slave);
   for (const Case& c : cases) {
     const std::string got = InChild(c.in, c.out, -1, [&] {
       if (c.controllingTty) close(open(slavePath.c_str(), O_RDWR));  // acquires it
       if (c.controllingTty && c.in == console.slave) ioctl(0, TIOCSCTTY, 0);
-      if (c.stdioLine) setenv("GATEWD_COM2", "stdio", 1);
+      if (c.port != nullptr) setenv("GATEWD_COM2", c.port, 1);
       return Describe(ChooseConsole());
     });
     EXPECT_EQ(got, c.expect) << c.name;
