@@ -36,7 +36,7 @@ std::string logFailure(const DosFiles& files, TickSource& clock, int number, uns
     files.AppendLine(std::string(kProgramTitle) + ".ERR",
                      errorLogLine(number, line, clock.LocalNow()));
   } catch (const DosError& e) {
-    return std::string(kProgramTitle) + ": error " + NumberText(e.number) + " in line " +
+    return std::string(kProgramName) + ": error " + NumberText(e.number) + " in line " +
            NumberText(section::kTrap) + " while logging error " + NumberText(number) +
            " in line " + NumberText(line);
   }

@@ -20,7 +20,7 @@ constexpr int kOutOfMemory = 7;
 // line, should the framework have opened it, is given back.
 ProgramExit endBeforeTrap(Door& door, int number) {
   door.LinkClose();
-  return ProgramExit{0, std::string(kProgramTitle) + ": error " + NumberText(number) +
+  return ProgramExit{0, std::string(kProgramName) + ": error " + NumberText(number) +
                             " during start-up"};
 }
 
@@ -38,7 +38,7 @@ ProgramExit trapFailure(Door& door, const DosFiles& files, Platform& platform,
   } catch (const DosError& e) {
     // Nothing of the trap is left to show it: the sysop's terminal will.
     door.LinkClose();
-    return ProgramExit{0, std::string(kProgramTitle) + ": error " + NumberText(e.number) +
+    return ProgramExit{0, std::string(kProgramName) + ": error " + NumberText(e.number) +
                               " in line " + NumberText(section::kTrap)};
   }
   return ProgramExit{0};  // DoorShutdown does not return

@@ -54,8 +54,10 @@ namespace {
   try {
     door.DoorShutdown();
   } catch (ProgramExit& exit) {
-    if (door.LocalMode() && exit.message.empty())
+    if (door.LocalMode() && exit.message.empty()) {
       for (std::string_view line : kUsage) exit.message.append(line).append("\n");
+      exit.message.pop_back();  // main ends the message
+    }
     throw;
   }
 }

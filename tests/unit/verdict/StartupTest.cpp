@@ -74,6 +74,7 @@ TEST_F(RunTest, UsageScreenForAnEmptyTail) {
   EXPECT_EQ(exit.code, 0);
   std::string text;
   for (const char* row : kUsageRows) text += std::string(row) + "\n";
+  text.pop_back();
   EXPECT_EQ(exit.message, text);
   EXPECT_TRUE(DirEntries().empty());  // no file opened, none created
   EXPECT_TRUE(p.serial.calls.empty());

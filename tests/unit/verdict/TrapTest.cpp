@@ -110,7 +110,7 @@ TEST_F(RunTest, TrapThatCannotLog) {
   Write("DORINFO1.DEF", Dorinfo("JOHN", "DOE"));
   const ProgramExit exit = Run("GATEWD1.CFG /DORINFO1.DEF");
   EXPECT_EQ(exit.code, 0);
-  EXPECT_EQ(exit.message, "Gate-Wd: error 75 in line 14000 while logging error 53 in line 200");
+  EXPECT_EQ(exit.message, "GateWd: error 75 in line 14000 while logging error 53 in line 200");
   EXPECT_TRUE(p.serial.sent.ends_with(Banner("53", "200") + kReset));
 }
 
