@@ -27,6 +27,20 @@ constexpr std::string_view kUsage[] = {
     "",
 };
 
+// A local session's shut-down clears the screen the usage stood on; the
+// sysop gets it again on the terminal once the door has given it back.
+[[noreturn]] void endAfterUsage(Door& door) {
+  try {
+    door.DoorShutdown();
+  } catch (ProgramExit& exit) {
+    if (door.LocalMode() && exit.message.empty()) {
+      for (std::string_view line : kUsage) exit.message.append(line).append("\n");
+      exit.message.pop_back();  // main ends the message
+    }
+    throw;
+  }
+}
+
 }  // namespace
 
 CommandTail splitCommandTail(std::string_view tail) {
@@ -45,24 +59,6 @@ void showUsage(Door& door) {
   door.BlankLines(2);
   for (std::string_view line : kUsage) door.PrintLine(line);
 }
-
-namespace {
-
-// A local session's shut-down clears the screen the usage stood on; the
-// sysop gets it again on the terminal once the door has given it back.
-[[noreturn]] void endAfterUsage(Door& door) {
-  try {
-    door.DoorShutdown();
-  } catch (ProgramExit& exit) {
-    if (door.LocalMode() && exit.message.empty()) {
-      for (std::string_view line : kUsage) exit.message.append(line).append("\n");
-      exit.message.pop_back();  // main ends the message
-    }
-    throw;
-  }
-}
-
-}  // namespace
 
 void runStartup(Platform& platform, Door& door, const DosFiles& files, std::string_view tail,
                 RunState& run) {
