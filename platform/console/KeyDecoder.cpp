@@ -231,8 +231,8 @@ KeyDecoder::Match KeyDecoder::Decode(BiosKey& key) const {
 // followed it as ALT with that key, or as keys of their own; the rest is
 // decoded afresh.
 void KeyDecoder::Flush(uint64_t nowMs, std::vector<BiosKey>& out) {
-  const std::string held = std::move(pending_);
-  pending_.clear();
+  std::string held;
+  held.swap(pending_);
   size_t rest = 1;
   if (held[0] != kEsc) {
     out.push_back(PlainKey(static_cast<uint8_t>(held[0])));
