@@ -18,9 +18,12 @@ namespace gw {
 namespace {
 
 // Signals whose default action ends the program: each one puts the
-// terminal back before the program goes.
+// terminal back before the program goes. The faults come first: they are
+// taken over always (and passed on to whatever handled them before); the
+// others only while nothing else handles or ignores them.
 constexpr int kEndingSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 constexpr int kSignalCount = sizeof(kEndingSignals) / sizeof(kEndingSignals[0]);
+constexpr int kFaultCount = 4;
 
 constexpr char kLeaveScreen[] = "\x1b[0m\x1b[?25h\r\n";
 
@@ -55,7 +58,11 @@ bool ArmSignals(int fd, const termios& saved) {
   struct sigaction action = {};
   action.sa_handler = OnEndingSignal;
   sigemptyset(&action.sa_mask);
-  for (int i = 0; i < kSignalCount; ++i) sigaction(kEndingSignals[i], &action, &g_restore.previous[i]);
+  for (int i = 0; i < kSignalCount; ++i) {
+    sigaction(kEndingSignals[i], nullptr, &g_restore.previous[i]);
+    if (i < kFaultCount || g_restore.previous[i].sa_handler == SIG_DFL)
+      sigaction(kEndingSignals[i], &action, nullptr);
+  }
   g_restore.armed = 1;
   return true;
 }

@@ -195,21 +195,41 @@ TEST_F(HostConsoleTest, TerminalThatHangsUpGivesNoMoreKeys) {
   EXPECT_EQ(console.InputFd(), -1) << "a hung-up terminal is not polled again";
 }
 
-TEST_F(HostConsoleTest, FatalSignalRestoresTheTerminal) {
+struct Ending {
+  const char* name;
+  int sig;
+  bool ignored;  // the sysop's setup ignores it (nohup)
+};
+
+class HostConsoleSignal : public HostConsoleTest, public ::testing::WithParamInterface<Ending> {};
+
+TEST_P(HostConsoleSignal, EndingSignalRestoresTheTerminalAndIgnoredOnesStayIgnored) {
+  const Ending& e = GetParam();
   const termios before = Mode();
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    signal(SIGABRT, SIG_DFL);  // the console's handler comes before the default action
+    signal(e.sig, e.ignored ? SIG_IGN : SIG_DFL);  // no test framework handler in between
     new HostConsole(slave_, slave_);
-    abort();
+    raise(e.sig);
+    _exit(0);  // still running: the terminal stays the console's
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFSIGNALED(status));
-  EXPECT_EQ(WTERMSIG(status), SIGABRT);
-  EXPECT_TRUE(SameMode(Mode(), before));
+  if (e.ignored) {
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  } else {
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), e.sig);
+    EXPECT_TRUE(SameMode(Mode(), before));
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, HostConsoleSignal,
+                         ::testing::Values(Ending{"Abort", SIGABRT, false}, Ending{"Segfault", SIGSEGV, false},
+                                           Ending{"Terminate", SIGTERM, false},
+                                           Ending{"IgnoredHangUp", SIGHUP, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace gw
