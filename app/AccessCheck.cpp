@@ -45,8 +45,10 @@ void refusalTail(Moderation& m) {
   m.run.refused = true;
 }
 
-void ringBells(Door& d) {
-  for (int i = 0; i < kBells; ++i) d.RingBell();
+// The start of both refusals: from here on the run never ends with 0.
+void ringBells(Moderation& m) {
+  m.run.refusalShown = true;
+  for (int i = 0; i < kBells; ++i) m.door.RingBell();
 }
 
 [[noreturn]] void denyAccepted(Moderation& m) {
@@ -65,7 +67,7 @@ void ringBells(Door& d) {
 
 [[noreturn]] void denyRefusal(Moderation& m) {
   Door& d = m.door;
-  ringBells(d);
+  ringBells(m);
   d.PrintLine(m.colours.green);
   d.PrintLine("Sorry " + m.firstName + ", you may NOT access this door. ");
   d.PrintLine(" ");
@@ -78,7 +80,7 @@ void ringBells(Door& d) {
   m.run.section = section::kAllowRefusal;
   Door& d = m.door;
   const ColourStrings& c = m.colours;
-  ringBells(d);
+  ringBells(m);
   d.PrintLine(" ");
   d.PrintLine(c.white + "Sorry " + c.red + m.firstName + c.white +
               ", you may NOT access this door. ");

@@ -44,7 +44,8 @@ inline constexpr uint16_t kTrap = 14000;
 struct RunState {
   bool trapArmed = false;
   uint16_t section = section::kStartup;
-  bool refused = false;  // the refused caller's closing sequence has begun
+  bool refused = false;        // the refused caller's closing sequence has begun
+  bool refusalShown = false;   // a refusal screen has started: never return code 0
 };
 
 // "Gate-Wd ERROR  53  AT LINE  200  ON 12-22-2026 AT 21:05:09" (without the

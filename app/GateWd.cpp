@@ -60,10 +60,11 @@ ProgramExit RunGateWd(Platform& platform, std::string_view commandTail) {
   } catch (const std::bad_alloc&) {
     exit = trapFailure(door, files, platform, run, DosError{kOutOfMemory});
   }
-  // A refused caller's closing sequence leads to GATEEXIT's 1; when that
-  // cannot be started (or the call ends on the way), the door gives the 1
+  // A refused caller leaves through GATEEXIT's 1; when that cannot be
+  // started, or the call ends another way once the refusal is on the screen
+  // (the sysop's exit key, a lost line, a signal), the door gives the 1
   // itself, so that a refusal never lets the BBS go on to the protected door.
-  if (run.refused && exit.code == 0) exit.code = 1;
+  if (run.refusalShown && exit.code == 0) exit.code = 1;
   return exit;
 }
 

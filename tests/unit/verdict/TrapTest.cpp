@@ -38,7 +38,7 @@ struct SectionCase {
   const char* first;                  // the caller, on COM1
   const char* last;
   const char* tail;
-  bool sysopShell;  // the sysop's ALT-J at the refusal, with a shell that cannot start
+  bool sysopShell;  // the sysop's ALT-J at the menu, with a shell that cannot start
   int number;
   unsigned line;
   const char* before;  // what the caller is sent right before the banner; empty: anything
@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
         SectionCase{"InvalidModeInTheMenu", Config("Deny"), "SAM", "SYSOP", "GATEWD1.CFG /DORINFO1.DEF",
                     false, 90, 700, " - Add a name to the list "},
         // A failure inside the framework is reported in line 0.
-        SectionCase{"ShellCannotStart", kDeny, "JOHN", "DOE", "GATEWD1.CFG /DORINFO1.DEF", true, 5, 0,
+        SectionCase{"ShellCannotStart", kDeny, "SAM", "SYSOP", "GATEWD1.CFG /DORINFO1.DEF", true, 5, 0,
                     ""}),
     [](const auto& info) { return std::string(info.param.name); });
 

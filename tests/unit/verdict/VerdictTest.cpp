@@ -148,15 +148,15 @@ TEST_F(RunTest, RefusalWithoutGateExitEndsWithOne) {
   EXPECT_EQ(Read("Gate-Wd.ERR"), "Gate-Wd ERROR  53  AT LINE  700  ON 12-22-2026 AT 21:05:09\r\n");
 }
 
-// The framework's own endings during the refused caller's key wait keep
-// their code; only the closing sequence of a refusal turns into 1.
-TEST_F(RunTest, CallerLostAtTheRefusalKeepsZero) {
+// Once a refusal is on the screen no ending lets the BBS go on: the lost
+// carrier during the refused caller's key wait ends with 1 too.
+TEST_F(RunTest, CallerLostAtTheRefusalEndsWithOne) {
   Write("GATEWD1.CFG", Config("1"));
   Write("GATEWD.LST", Record("John Doe"));
   Write("DORINFO1.DEF", Dorinfo("JOHN", "DOE"));
   p.serial.carrierLostAt = 200;
 
-  EXPECT_EQ(Run("GATEWD1.CFG /DORINFO1.DEF").code, 0);
+  EXPECT_EQ(Run("GATEWD1.CFG /DORINFO1.DEF").code, 1);
   EXPECT_TRUE(p.process.calls.empty());
 }
 
