@@ -22,6 +22,18 @@ std::string Dorinfo(const std::string& first, const std::string& last) {
          "\r\nSomewhere\r\n1\r\n30\r\n45\r\n";
 }
 
+DoorOptions WithLine(Line line) {
+  DoorOptions o;
+  o.line = line;
+  return o;
+}
+
+DoorOptions WithEnv(const std::string& name, const std::string& value) {
+  DoorOptions o;
+  o.env[name] = value;
+  return o;
+}
+
 struct Fixture {
   DoorDir dir;
   explicit Fixture(const std::string& config, const std::string& list = "") {
@@ -33,7 +45,7 @@ struct Fixture {
 
 TEST(DoorCall, LocalTryOutLetsUnknownInInDenyMode) {
   Fixture f(kDeny);
-  DoorProcess door(f.dir, {"gatewd1.cfg", "/"}, {.line = Line::kNone});
+  DoorProcess door(f.dir, {"gatewd1.cfg", "/"}, WithLine(Line::kNone));
   EXPECT_TRUE(door.ConsoleSees("please wait while I verify your access."));
   EXPECT_EQ(door.Wait(), 0);
   EXPECT_TRUE(door.ConsoleRestored());
@@ -107,7 +119,7 @@ TEST(DoorCall, ModeratorAddsANameFromTheLine) {
 
 TEST(DoorCall, UsageScreenWithoutArguments) {
   DoorDir dir;
-  DoorProcess door(dir, {}, {.line = Line::kNone});
+  DoorProcess door(dir, {}, WithLine(Line::kNone));
   EXPECT_TRUE(door.ConsoleSees("Gatewarden requires command line parameters;"));
   EXPECT_EQ(door.Wait(), 0);
   EXPECT_TRUE(door.ConsoleRestored());
@@ -115,43 +127,58 @@ TEST(DoorCall, UsageScreenWithoutArguments) {
 
 TEST(DoorCall, UnknownDropFileShowsTheErrorScreen) {
   Fixture f(kDeny);
-  DoorProcess door(f.dir, {"gatewd1.cfg", "/nosuch.def"}, {.line = Line::kNone});
+  DoorProcess door(f.dir, {"gatewd1.cfg", "/nosuch.def"}, WithLine(Line::kNone));
   EXPECT_TRUE(door.ConsoleSees("ERROR: NOSUCH.DEF not found or BBS type not recognized"));
   EXPECT_EQ(door.Wait(), 0);
   EXPECT_TRUE(door.ConsoleRestored());
 }
 
-// Ways a call ends early while the door waits for the refused caller's key.
+// Ways a call ends early while the door waits for a key: at the moderator's
+// menu the ending's own code 0; once a refusal is on the screen always 1.
 struct EndingCase {
   const char* name;
+  bool atRefusal;
   void (*act)(DoorProcess&);
   bool lineDropped;  // the door hangs up itself
+  int code;
 };
 
 void PrintTo(const EndingCase& c, std::ostream* os) { *os << c.name; }
 
 class Ending : public ::testing::TestWithParam<EndingCase> {};
 
-TEST_P(Ending, EndsCleanlyWithZero) {
+TEST_P(Ending, EndsWithItsCode) {
   const EndingCase& c = GetParam();
   Fixture f(kDeny, Record("John Doe"));
-  f.dir.Write("DORINFO1.DEF", Dorinfo("JOHN", "DOE"));
+  f.dir.Write("DORINFO1.DEF", c.atRefusal ? Dorinfo("JOHN", "DOE") : Dorinfo("SAM", "SYSOP"));
   DoorProcess door(f.dir, {"gatewd1.cfg", "/dorinfo1.def"});
-  ASSERT_TRUE(door.CallerSees("Press a key to continue"));
+  ASSERT_TRUE(door.CallerSees(c.atRefusal ? "Press a key to continue" : "Your selection: "));
   c.act(door);
-  EXPECT_EQ(door.Wait(), 0);
+  EXPECT_EQ(door.Wait(), c.code);
   EXPECT_TRUE(door.ConsoleRestored());
-  if (c.lineDropped) EXPECT_TRUE(door.CallerLineEnded());
+  if (c.lineDropped) {
+    EXPECT_TRUE(door.CallerLineEnded());
+  }
 }
+
+void CallerHangsUp(DoorProcess& d) { d.HangUpCaller(); }
+void SysopHangsUp(DoorProcess& d) { d.SysopTypes("\x1bh"); }
+void SysopExits(DoorProcess& d) { d.SysopTypes("\x1bx"); }
+void SysopReturns(DoorProcess& d) { d.SysopTypes("\x1br"); }
+void HangUpSignal(DoorProcess& d) { d.Signal(SIGHUP); }
+void TermSignal(DoorProcess& d) { d.Signal(SIGTERM); }
 
 INSTANTIATE_TEST_SUITE_P(
     Calls, Ending,
-    ::testing::Values(
-        EndingCase{"CallerHangsUp", [](DoorProcess& d) { d.HangUpCaller(); }, false},
-        EndingCase{"SysopHangsUp", [](DoorProcess& d) { d.SysopTypes("\x1bh"); }, true},
-        EndingCase{"SysopExits", [](DoorProcess& d) { d.SysopTypes("\x1bx"); }, false},
-        EndingCase{"HangUpSignal", [](DoorProcess& d) { d.Signal(SIGHUP); }, false},
-        EndingCase{"TermSignal", [](DoorProcess& d) { d.Signal(SIGTERM); }, false}),
+    ::testing::Values(EndingCase{"MenuCallerHangsUp", false, CallerHangsUp, false, 0},
+                      EndingCase{"MenuSysopHangsUp", false, SysopHangsUp, true, 0},
+                      EndingCase{"MenuSysopExits", false, SysopExits, false, 0},
+                      EndingCase{"MenuSysopReturns", false, SysopReturns, false, 0},
+                      EndingCase{"MenuHangUpSignal", false, HangUpSignal, false, 0},
+                      EndingCase{"MenuTermSignal", false, TermSignal, false, 0},
+                      EndingCase{"RefusalSysopExits", true, SysopExits, false, 1},
+                      EndingCase{"RefusalCallerHangsUp", true, CallerHangsUp, false, 1},
+                      EndingCase{"RefusalSysopHangsUp", true, SysopHangsUp, true, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DoorCall, CallersEscapeSequencesAreNoSysopKeys) {
@@ -166,7 +193,7 @@ TEST(DoorCall, CallersEscapeSequencesAreNoSysopKeys) {
 TEST(DoorCall, CallerOnAPtyLine) {
   Fixture f(kDeny);
   f.dir.Write("DORINFO1.DEF", Dorinfo("JOHN", "DOE"));
-  DoorProcess door(f.dir, {"gatewd1.cfg", "/dorinfo1.def"}, {.line = Line::kPty});
+  DoorProcess door(f.dir, {"gatewd1.cfg", "/dorinfo1.def"}, WithLine(Line::kPty));
   EXPECT_TRUE(door.CallerSees("You weren't on the list John, enjoy the game.")) << door.CallerBytes();
   EXPECT_EQ(door.Wait(), 0);
 }
@@ -177,7 +204,7 @@ TEST(DoorCall, ShellReturnsToTheDoor) {
   f.dir.Write("shell.sh", "#!/bin/sh\necho shell-ran > shell.out\n");
   f.dir.MakeExecutable("shell.sh");
   DoorProcess door(f.dir, {"gatewd1.cfg", "/dorinfo1.def"},
-                   {.env = {{"COMSPEC", f.dir.Path() + "/shell.sh"}}});
+                   WithEnv("COMSPEC", f.dir.Path() + "/shell.sh"));
   ASSERT_TRUE(door.CallerSees("Press a key to continue"));
   door.SysopTypes("\x1bj");
   ASSERT_TRUE(door.CallerSees("The Sysop has Returned from DOS, Thanks for Waiting!"));

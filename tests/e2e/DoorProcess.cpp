@@ -83,6 +83,16 @@ double Elapsed(std::chrono::steady_clock::time_point start) {
 
 DoorProcess::DoorProcess(const DoorDir& dir, const std::vector<std::string>& args,
                          DoorOptions options) {
+  Start(dir, args, nullptr, options);
+}
+
+DoorProcess::DoorProcess(const DoorDir& dir, const InChild& child, DoorOptions options) {
+  options.fastClock = false;  // the clock of this process is not faked
+  Start(dir, {}, child.body, options);
+}
+
+void DoorProcess::Start(const DoorDir& dir, const std::vector<std::string>& args,
+                        const std::function<int()>& body, const DoorOptions& options) {
   // A door that has already ended must not take the test down with it.
   signal(SIGPIPE, SIG_IGN);
   int master = -1, slave = -1;
@@ -145,6 +155,7 @@ DoorProcess::DoorProcess(const DoorDir& dir, const std::vector<std::string>& arg
       setenv("ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0", 1);
     }
     if (chdir(dir.Path().c_str()) != 0) _exit(126);
+    if (body) _exit(body());
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>("GateWd"));
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));

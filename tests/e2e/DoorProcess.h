@@ -5,8 +5,10 @@
 // take a tenth of their real time.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace gw::e2e {
@@ -41,6 +43,13 @@ struct DoorOptions {
 class DoorProcess {
  public:
   DoorProcess(const DoorDir& dir, const std::vector<std::string>& args, DoorOptions options = {});
+  // The same surroundings for `body`, run in the child in place of GateWd;
+  // its result is the exit code.
+  struct InChild {
+    explicit InChild(std::function<int()> run) : body(std::move(run)) {}
+    std::function<int()> body;
+  };
+  DoorProcess(const DoorDir& dir, const InChild& child, DoorOptions options = {});
   ~DoorProcess();
   DoorProcess(const DoorProcess&) = delete;
   DoorProcess& operator=(const DoorProcess&) = delete;
@@ -68,6 +77,8 @@ class DoorProcess {
 
  private:
   void Pump(int timeoutMs);
+  void Start(const DoorDir& dir, const std::vector<std::string>& args, const std::function<int()>& body,
+             const DoorOptions& options);
 
   int pid_ = -1;
   int consoleFd_ = -1;  // pty master
