@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -117,6 +118,22 @@ void DoorProcess::Start(const DoorDir& dir, const std::vector<std::string>& args
       throw std::runtime_error("socketpair");
     lineFd_ = sv[0];
     lineChild = sv[1];
+  } else if (options.line == Line::kTcp) {
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    struct sockaddr_in addr {};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        listen(listener, 1) != 0 ||
+        getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+      throw std::runtime_error("listen");
+    lineFd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (connect(lineFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
+      throw std::runtime_error("connect");
+    lineChild = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    close(listener);
+    if (lineChild < 0) throw std::runtime_error("accept");
   } else if (options.line == Line::kPty) {
     int lm = -1, ls = -1;
     if (openpty(&lm, &ls, nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty");
@@ -164,7 +181,12 @@ void DoorProcess::Start(const DoorDir& dir, const std::vector<std::string>& args
     _exit(127);
   }
   close(slave);
-  if (lineChild >= 0) close(lineChild);
+  if (lineChild >= 0) {
+    if (options.bbsHoldsLine)
+      bbsCopy_ = lineChild;
+    else
+      close(lineChild);
+  }
 }
 
 DoorProcess::~DoorProcess() {
@@ -173,6 +195,7 @@ DoorProcess::~DoorProcess() {
     waitpid(pid_, nullptr, 0);
   }
   if (consoleFd_ >= 0) close(consoleFd_);
+  if (bbsCopy_ >= 0) close(bbsCopy_);
   if (lineFd_ >= 0) close(lineFd_);
 }
 
@@ -187,6 +210,35 @@ void DoorProcess::HangUpCaller() {
     close(lineFd_);
     lineFd_ = -1;
   }
+}
+
+void DoorProcess::EndCallerOutput() {
+  if (lineFd_ >= 0) shutdown(lineFd_, SHUT_WR);
+}
+
+void DoorProcess::ResetCaller() {
+  if (lineFd_ < 0) return;
+  struct linger abort {1, 0};
+  setsockopt(lineFd_, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+  close(lineFd_);
+  lineFd_ = -1;
+}
+
+bool DoorProcess::ConsoleReleased() {
+  // The master reads EIO once the last holder of the slave has closed it.
+  for (int i = 0; i < 50; ++i) {
+    struct pollfd pfd {consoleFd_, POLLIN, 0};
+    if (poll(&pfd, 1, 500) <= 0) return false;  // held, and silent
+    char buf[4096];
+    const ssize_t r = read(consoleFd_, buf, sizeof buf);
+    if (r > 0) {
+      console_.append(buf, static_cast<size_t>(r));
+      continue;
+    }
+    if (r < 0 && errno == EIO) return true;
+    return false;
+  }
+  return false;
 }
 
 bool DoorProcess::CallerLineEnded(double seconds) {

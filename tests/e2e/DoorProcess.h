@@ -32,11 +32,13 @@ class DoorDir {
   std::string path_;
 };
 
-enum class Line { kNone, kSocket, kPty };
+// kSocket: a Unix socket pair; kTcp: an accepted loopback TCP connection.
+enum class Line { kNone, kSocket, kTcp, kPty };
 
 struct DoorOptions {
   Line line = Line::kSocket;
   bool fastClock = true;                     // faketime x10
+  bool bbsHoldsLine = false;                 // keep a copy of the door's end, as a BBS does
   std::map<std::string, std::string> env;    // extra environment
 };
 
@@ -62,6 +64,12 @@ class DoorProcess {
   bool ConsoleSees(const std::string& text, double seconds = 20);
   // Drops the caller's end of the line.
   void HangUpCaller();
+  // The caller stops sending (end of file) but keeps listening.
+  void EndCallerOutput();
+  // The caller's end goes away with a reset (TCP only).
+  void ResetCaller();
+  // After the door ended: nothing holds the console any more (no child left).
+  bool ConsoleReleased();
   // True once the caller's line has ended (end of file or hang-up).
   bool CallerLineEnded(double seconds = 5);
   void Signal(int sig);
@@ -83,6 +91,7 @@ class DoorProcess {
   int pid_ = -1;
   int consoleFd_ = -1;  // pty master
   int lineFd_ = -1;     // our end of the caller's line
+  int bbsCopy_ = -1;    // the BBS's copy of the door's end
   std::string caller_;
   std::string console_;
   int status_ = -1;
