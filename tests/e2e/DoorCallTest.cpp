@@ -6,21 +6,14 @@
 #include <ostream>
 #include <string>
 
+#include "CallFiles.h"
 #include "DoorProcess.h"
 
 namespace gw::e2e {
 namespace {
 
-const std::string kDeny = "Sam Sysop\r\nGATEWD.LST\r\nspare\r\n1\r\n";
-const std::string kAllow = "Sam Sysop\r\nGATEWD.LST\r\nspare\r\n2\r\n";
-
-std::string Record(const std::string& name) { return name + std::string(35 - name.size(), ' '); }
-
-// A DORINFO1.DEF for `first last` on COM1 with ANSI graphics.
-std::string Dorinfo(const std::string& first, const std::string& last) {
-  return "Test BBS\r\nSam\r\nSysop\r\nCOM1\r\n2400 BAUD,N,8,1\r\n0\r\n" + first + "\r\n" + last +
-         "\r\nSomewhere\r\n1\r\n30\r\n45\r\n";
-}
+const std::string kDeny = Config('1');
+const std::string kAllow = Config('2');
 
 DoorOptions WithLine(Line line) {
   DoorOptions o;

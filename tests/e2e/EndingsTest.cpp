@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "CallFiles.h"
 #include "DoorProcess.h"
 
 namespace gw::e2e {
@@ -29,15 +30,6 @@ const char* WhereName(Where w) {
   return "";
 }
 
-std::string Record(const std::string& name) { return name + std::string(35 - name.size(), ' '); }
-
-// A DORINFO1.DEF for the caller on COM1, or COM0 (a local session).
-std::string Dorinfo(const std::string& first, const std::string& last, bool local,
-                    const std::string& minutes) {
-  return std::string("Test BBS\r\nSam\r\nSysop\r\n") + (local ? "COM0" : "COM1") +
-         "\r\n2400 BAUD,N,8,1\r\n0\r\n" + first + "\r\n" + last + "\r\nSomewhere\r\n1\r\n30\r\n" +
-         minutes + "\r\n";
-}
 
 // Stands in for the companion program: notes the descriptors it was given.
 const char* kFdListingGateExit = "#!/bin/sh\nls -l /proc/$$/fd > fds.txt 2>&1\nexit 1\n";
@@ -119,7 +111,7 @@ TEST_P(Endings, CodeTerminalLineAndNothingLeft) {
   const EndingCase& c = *GetParam().ending;
   const Where where = GetParam().where;
   DoorDir dir;
-  if (c.withConfig) dir.Write("GATEWD1.CFG", "Sam Sysop\r\nGATEWD.LST\r\nspare\r\n1\r\n");
+  if (c.withConfig) dir.Write("GATEWD1.CFG", Config());
   dir.Write("GATEWD.LST", Record("John Doe"));
   dir.Write("GATEEXIT.EXE", kFdListingGateExit);
   dir.MakeExecutable("GATEEXIT.EXE");
@@ -190,7 +182,7 @@ class Drops : public ::testing::TestWithParam<DropCase> {};
 TEST_P(Drops, EndTheCallAsALostCarrier) {
   const DropCase& c = GetParam();
   DoorDir dir;
-  dir.Write("GATEWD1.CFG", "Sam Sysop\r\nGATEWD.LST\r\nspare\r\n1\r\n");
+  dir.Write("GATEWD1.CFG", Config());
   dir.Write("DORINFO1.DEF", Dorinfo("SAM", "SYSOP", false, "45"));
   DoorOptions options;
   options.line = c.line;

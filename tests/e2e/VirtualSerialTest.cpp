@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "CallFiles.h"
 #include "DoorProcess.h"
 
 namespace gw::e2e {
@@ -71,10 +72,8 @@ TEST(VirtualSerialLine, MenuOverASocatPairThenTheLineDrops) {
   DoorDir dir;
   Socat line(dir.Path());
   ASSERT_TRUE(line.Ready());
-  dir.Write("GATEWD1.CFG", "Sam Sysop\r\nGATEWD.LST\r\nspare\r\n1\r\n");
-  dir.Write("DORINFO1.DEF",
-            "Test BBS\r\nSam\r\nSysop\r\nCOM1\r\n2400 BAUD,N,8,1\r\n0\r\nSAM\r\nSYSOP\r\n"
-            "Somewhere\r\n1\r\n30\r\n45\r\n");
+  dir.Write("GATEWD1.CFG", Config());
+  dir.Write("DORINFO1.DEF", Dorinfo("SAM", "SYSOP"));
   const int caller = open(line.CallerSide().c_str(), O_RDWR | O_NOCTTY);
   ASSERT_GE(caller, 0);
 
