@@ -1,6 +1,8 @@
 #include "app/Tables.h"
 
 #include <charconv>
+#include <cmath>
+#include <system_error>
 
 namespace gw {
 
@@ -150,7 +152,13 @@ double leadingNumber(std::string_view text) {
   }
   if (!digits) return 0;
   double value = 0;
-  std::from_chars(number.data(), number.data() + number.size(), value);
+  if (std::from_chars(number.data(), number.data() + number.size(), value).ec == std::errc::result_out_of_range) {
+    // Beyond a double: as large as it gets when a digit before the point is
+    // not 0, otherwise as small, so that a huge number never reads as 0.
+    const bool large = number.find_first_of("123456789") < number.find('.');
+    value = large ? HUGE_VAL : 0.0;
+    if (number[0] == '-') value = -value;
+  }
   return value;
 }
 
