@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -42,11 +44,56 @@ bool HasModemLines(int fd) {
   return ioctl(fd, TIOCMGET, &bits) == 0;
 }
 
+// Keepalive on a TCP socket: probes after 30 idle seconds, every 10, and
+// the connection is given up after 3 unanswered.
+struct SocketOption {
+  int level;
+  int name;
+  int ours;
+};
+constexpr SocketOption kKeepAlive[4] = {
+    {SOL_SOCKET, SO_KEEPALIVE, 1},
+    {IPPROTO_TCP, TCP_KEEPIDLE, 30},
+    {IPPROTO_TCP, TCP_KEEPINTVL, 10},
+    {IPPROTO_TCP, TCP_KEEPCNT, 3},
+};
+
+int IntOption(int fd, int level, int name) {
+  int value = -1;
+  socklen_t size = sizeof value;
+  return getsockopt(fd, level, name, &value, &size) == 0 ? value : -1;
+}
+
+bool IsTcp(int fd) {
+  const int domain = IntOption(fd, SOL_SOCKET, SO_DOMAIN);
+  return (domain == AF_INET || domain == AF_INET6) && IntOption(fd, SOL_SOCKET, SO_TYPE) == SOCK_STREAM &&
+         IntOption(fd, SOL_SOCKET, SO_PROTOCOL) == IPPROTO_TCP;
+}
+
+bool SameFile(int a, int b) {
+  struct stat sa {}, sb {};
+  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// Telnet answers waiting for the line beyond this are dropped: a caller
+// who floods requests without reading cannot make the door hold more.
+constexpr size_t kRepliesCap = 3 * 1024;
+
 }  // namespace
 
 PortName NamePort(int port, const char* value) {
   PortName name;
-  const std::string v = value != nullptr ? value : "";
+  std::string v = value != nullptr ? value : "";
+  if (v.rfind("telnet:", 0) == 0) {
+    v.erase(0, 7);
+    name.telnet = true;
+    // Telnet runs over an inherited connection only; anything else names
+    // no valid descriptor.
+    if (v != "stdio" && v.rfind("fd:", 0) != 0) {
+      name.kind = PortName::Kind::kDescriptor;
+      return name;
+    }
+  }
   if (v.empty()) {
     if (port >= 1) name.path = "/dev/ttyS" + std::to_string(port - 1);
   } else if (v == "stdio") {
@@ -93,6 +140,13 @@ void HostSerial::Open(int port, int flowCode, bool /*useFossil*/) {
   stalled_ = false;
   buffer_.clear();
   head_ = 0;
+  telnet_ = name.telnet;
+  codec_ = Telnet{};
+  replies_.clear();
+  if (telnet_) {
+    codec_.Offers(replies_);
+    SendReplies();
+  }
 }
 
 void HostSerial::OpenInherited(const PortName& name) {
@@ -122,6 +176,27 @@ void HostSerial::OpenInherited(const PortName& name) {
   outFd_ = out;
   modemLines_ = out_ == Out::kTty && HasModemLines(out);
   writeFd_ = out_ == Out::kTty ? OpenWriter(out) : -1;
+  KeepAlive();
+}
+
+void HostSerial::KeepAlive() {
+  keptAlive_.clear();
+  for (const int fd : {inFd_, outFd_}) {
+    if (fd < 0 || !IsTcp(fd)) continue;
+    if (!keptAlive_.empty() && SameFile(keptAlive_.front().fd, fd)) continue;
+    KeptAlive kept;
+    kept.fd = fd;
+    for (int i = 0; i < 4; ++i) kept.options[i] = IntOption(fd, kKeepAlive[i].level, kKeepAlive[i].name);
+    for (const SocketOption& o : kKeepAlive) setsockopt(fd, o.level, o.name, &o.ours, sizeof o.ours);
+    keptAlive_.push_back(kept);
+  }
+}
+
+void HostSerial::RestoreKeepAlive() {
+  for (const KeptAlive& kept : keptAlive_)
+    for (int i = 0; i < 4; ++i)
+      if (kept.options[i] >= 0)
+        setsockopt(kept.fd, kKeepAlive[i].level, kKeepAlive[i].name, &kept.options[i], sizeof kept.options[i]);
 }
 
 void HostSerial::OpenDevice(const std::string& path, int flowCode) {
@@ -209,7 +284,18 @@ size_t HostSerial::Pump() {
   if (got > 0) {
     buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(head_));
     head_ = 0;
-    buffer_.insert(buffer_.end(), chunk, chunk + got);
+    if (telnet_) {
+      // Decoding only ever shortens the bytes, so the buffer's cap holds.
+      decoded_.clear();
+      answers_.clear();
+      codec_.Decode(std::string_view(reinterpret_cast<const char*>(chunk), static_cast<size_t>(got)),
+                    decoded_, answers_);
+      buffer_.insert(buffer_.end(), decoded_.begin(), decoded_.end());
+      if (replies_.size() < kRepliesCap) replies_ += answers_;
+      SendReplies();
+    } else {
+      buffer_.insert(buffer_.end(), chunk, chunk + got);
+    }
     return static_cast<size_t>(got);
   }
   if (got == 0) {
@@ -266,9 +352,29 @@ ssize_t HostSerial::WriteSome(const char* data, size_t size) {
   return -1;
 }
 
+void HostSerial::SendReplies() {
+  // One try without waiting: what the line does not take now goes out
+  // before the door's next text.
+  if (replies_.empty() || outFd_ < 0 || lost_) return;
+  const ssize_t n = WriteSome(replies_.data(), replies_.size());
+  if (n > 0) replies_.erase(0, static_cast<size_t>(n));
+}
+
 void HostSerial::Send(std::string_view bytes) {
   if (!open_ || bytes.empty() || outFd_ < 0) return;
   if (carrierWatch_ == 1 && LineLost()) return;
+  if (!telnet_) {
+    SendWire(bytes);
+    return;
+  }
+  wire_.swap(replies_);
+  replies_.clear();
+  Telnet::Encode(bytes, wire_);
+  SendWire(wire_);
+  wire_.clear();
+}
+
+void HostSerial::SendWire(std::string_view bytes) {
   if (stalled_) {
     // The line took nothing for a whole wait: drop until it drains again.
     if (!WaitWritable(0)) return;
@@ -367,7 +473,9 @@ std::vector<int> HostSerial::LineFds() const {
 }
 
 void HostSerial::HandBack() {
-  if (!open_ || !own_ || !haveTermios_ || inFd_ < 0) return;
+  if (!open_) return;
+  RestoreKeepAlive();
+  if (!own_ || !haveTermios_ || inFd_ < 0) return;
   // As found, except that closing still must not hang the caller up.
   struct termios t = found_;
   t.c_cflag &= ~HUPCL;
@@ -375,7 +483,9 @@ void HostSerial::HandBack() {
 }
 
 void HostSerial::TakeBack() {
-  if (open_ && own_ && haveTermios_ && inFd_ >= 0) tcsetattr(inFd_, TCSANOW, &ours_);
+  if (!open_) return;
+  KeepAlive();
+  if (own_ && haveTermios_ && inFd_ >= 0) tcsetattr(inFd_, TCSANOW, &ours_);
 }
 
 void HostSerial::Close() {
@@ -390,6 +500,9 @@ void HostSerial::Close() {
   modemLines_ = false;
   buffer_.clear();
   head_ = 0;
+  keptAlive_.clear();
+  telnet_ = false;
+  replies_.clear();
 }
 
 }  // namespace gw

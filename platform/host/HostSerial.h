@@ -4,6 +4,8 @@
 //   a path         UART    that tty (serial port, USB adapter, a pty)
 //   fd:<N>         FOSSIL  the connection open on descriptor N
 //   stdio          FOSSIL  the connection on standard input and output
+//   telnet:fd:<N>  FOSSIL  either of these speaking telnet (see Telnet.h):
+//   telnet:stdio           the door offers binary, echo and no go-ahead
 //
 // The UART driver takes the tty over with termios (raw, speed and format
 // kept, RTS/CTS for flow code 2, hang-up on close off) and gives the
@@ -13,6 +15,10 @@
 // or a connection error, when DCD drops on a tty with modem lines, and when
 // a hang-up or termination signal has arrived. Sending never blocks on a
 // line that does not drain: after a bounded wait the rest is dropped.
+// A TCP socket gets keepalive probes while the door holds it, so that a
+// caller who vanishes without closing is noticed within about a minute;
+// its keepalive options are put back as found on Close (socket options are
+// no file status flags: the BBS's descriptor flags stay untouched).
 #pragma once
 
 #include <termios.h>
@@ -24,6 +30,7 @@
 
 #include "platform/SerialDriver.h"
 #include "platform/host/HostSignals.h"
+#include "platform/host/Telnet.h"
 
 namespace gw {
 
@@ -33,6 +40,7 @@ struct PortName {
   Kind kind = Kind::kDevice;
   std::string path;  // kDevice; empty when the port has no device
   int fd = -1;       // kDescriptor; -1 when the number is not valid
+  bool telnet = false;
 };
 PortName NamePort(int port, const char* value);
 
@@ -62,7 +70,8 @@ class HostSerial : public SerialDriver {
   // there is nothing to wait for (no line, line lost, buffer full).
   int InputFd() const;
   // Take what the line has ready into the receive buffer, without waiting.
-  // Returns the number of bytes taken.
+  // Returns the number of bytes read from the line (telnet commands
+  // included).
   size_t Pump();
   // The descriptors of the caller's line, kept open across a replacement.
   std::vector<int> LineFds() const;
@@ -76,6 +85,10 @@ class HostSerial : public SerialDriver {
 
   bool LineLost();
   ssize_t WriteSome(const char* data, size_t size);
+  void SendWire(std::string_view bytes);
+  void SendReplies();
+  void KeepAlive();
+  void RestoreKeepAlive();
   bool WaitWritable(int timeoutMs);
   void OpenInherited(const PortName& name);
   void OpenDevice(const std::string& path, int flowCode);
@@ -100,6 +113,20 @@ class HostSerial : public SerialDriver {
   bool stalled_ = false;
   std::vector<uint8_t> buffer_;
   size_t head_ = 0;
+
+  bool telnet_ = false;
+  Telnet codec_;
+  std::string replies_;  // telnet answers the line has not taken yet
+  std::string decoded_;  // scratch for one read
+  std::string answers_;  // scratch for one read
+  std::string wire_;     // scratch for one send
+
+  // A TCP socket of the line and its keepalive options as found.
+  struct KeptAlive {
+    int fd = -1;
+    int options[4] = {};
+  };
+  std::vector<KeptAlive> keptAlive_;
 };
 
 }  // namespace gw
