@@ -1,0 +1,327 @@
+// The access list under real faults. A door killed (SIGKILL) at any file
+// step of an add or a removal leaves the list byte for byte the old one or
+// the new one, and the next removal clears the copy it left behind. Readers
+// running the access check's load while another process removes and adds
+// never see the list missing or short.
+//
+// The kill points are the system calls that change files (open for writing,
+// write, sync, rename, delete, close ...), counted in a child process under
+// ptrace and killed on entry to the i-th: the call never runs, nothing in
+// the child unwinds, exactly as when the machine's operator kills a door.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ptrace.h>
+#include <sys/syscall.h>
+#include <sys/uio.h>
+#include <sys/user.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#if defined(__aarch64__)
+#include <elf.h>
+#endif
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/AccessList.h"
+#include "fake/FakePlatform.h"
+#include "platform/Dos.h"
+#include "unit/files/TempDir.h"
+
+namespace gw {
+namespace {
+
+constexpr const char* kList = "GATE.LST";
+
+std::string Record(const std::string& name) { return (name + std::string(kRecordSize, ' ')).substr(0, kRecordSize); }
+
+const std::vector<std::string> kNames = {"Ann Able", "Bob Baker", "Cid Cole", "Dot Dunn", "Eve Eads"};
+
+std::string Records(const std::vector<std::string>& names) {
+  std::string out;
+  for (const std::string& n : names) out += Record(n);
+  return out;
+}
+
+// The system call a stopped child is entering, and its first three arguments.
+struct Syscall {
+  long number;
+  unsigned long long args[3];
+};
+
+bool ReadSyscall(pid_t pid, Syscall& call) {
+#if defined(__x86_64__)
+  user_regs_struct regs;
+  if (::ptrace(PTRACE_GETREGS, pid, nullptr, &regs) != 0) return false;
+  call = {static_cast<long>(regs.orig_rax), {regs.rdi, regs.rsi, regs.rdx}};
+  return true;
+#elif defined(__aarch64__)
+  user_regs_struct regs;
+  iovec io{&regs, sizeof regs};
+  if (::ptrace(PTRACE_GETREGSET, pid, NT_PRSTATUS, &io) != 0) return false;
+  call = {static_cast<long>(regs.regs[8]), {regs.regs[0], regs.regs[1], regs.regs[2]}};
+  return true;
+#else
+  (void)pid;
+  (void)call;
+  return false;
+#endif
+}
+
+bool OpensForWriting(unsigned long long flags) {
+  return (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) != 0;
+}
+
+// A step that changes a file or its directory entry.
+bool ChangesFiles(const Syscall& c) {
+  switch (c.number) {
+#ifdef SYS_open
+    case SYS_open: return OpensForWriting(c.args[1]);
+#endif
+#ifdef SYS_creat
+    case SYS_creat:
+#endif
+#ifdef SYS_rename
+    case SYS_rename:
+#endif
+#ifdef SYS_unlink
+    case SYS_unlink:
+#endif
+#ifdef SYS_chmod
+    case SYS_chmod:
+#endif
+#ifdef SYS_renameat2
+    case SYS_renameat2:
+#endif
+#ifdef SYS_renameat
+    case SYS_renameat:
+#endif
+    case SYS_write:
+    case SYS_pwrite64:
+    case SYS_writev:
+    case SYS_pwritev:
+    case SYS_unlinkat:
+    case SYS_fsync:
+    case SYS_fdatasync:
+    case SYS_ftruncate:
+    case SYS_fchmod:
+    case SYS_fchmodat:
+    case SYS_close:
+      return true;
+    case SYS_openat: return OpensForWriting(c.args[2]);
+    default: return false;
+  }
+}
+
+enum class Op { kAdd, kRemove };
+constexpr int64_t kRemoved = 3;
+const char* const kAdded = "New Name";
+
+// Runs `op` on the list in a child traced from here, and kills it on entry
+// to its `killAt`-th file-changing system call. Gives false when the
+// operation finished before reaching it.
+bool RunKilledAt(Op op, int killAt) {
+  fake::FakePlatform platform;
+  Door door(platform);
+  const DosFiles files;
+  AccessList list(files, kList);
+  const pid_t pid = ::fork();
+  if (pid < 0) ADD_FAILURE() << "fork";
+  if (pid == 0) {
+    ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+    ::raise(SIGSTOP);
+    try {
+      if (op == Op::kAdd)
+        list.appendName([] { return std::string(kAdded); });
+      else
+        list.removeRecord(kRemoved, door);
+    } catch (...) {
+      ::_exit(2);
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ::ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+  int steps = 0;
+  bool entering = true;
+  int signal = 0;
+  for (;;) {
+    ::ptrace(PTRACE_SYSCALL, pid, nullptr, signal);
+    signal = 0;
+    if (::waitpid(pid, &status, 0) != pid || WIFEXITED(status) || WIFSIGNALED(status)) break;
+    if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+      signal = WSTOPSIG(status);  // not ours: pass it on
+      continue;
+    }
+    Syscall call{};
+    if (entering && ReadSyscall(pid, call) && ChangesFiles(call) && ++steps == killAt) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      return true;
+    }
+    entering = !entering;
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the operation failed in the child";
+  return false;
+}
+
+// The list's bytes; empty when it is missing.
+std::string ReadList(const test::TempDir& dir) { return dir.Exists(kList) ? dir.Read(kList) : ""; }
+
+// Records of `kept` that `list` no longer holds at a record boundary.
+int Lost(const std::vector<std::string>& kept, const std::string& list) {
+  int lost = 0;
+  for (const std::string& name : kept) {
+    bool found = false;
+    for (size_t at = 0; at + kRecordSize <= list.size(); at += kRecordSize)
+      found = found || list.compare(at, kRecordSize, Record(name)) == 0;
+    lost += found ? 0 : 1;
+  }
+  return lost;
+}
+
+TEST(ListUnderFaults, KilledAtEveryFileStepTheListIsOldOrNew) {
+#if !defined(__x86_64__) && !defined(__aarch64__)
+  GTEST_SKIP() << "system calls are read on x86-64 and AArch64 only";
+#endif
+  test::TempDir dir;
+  const std::vector<std::string> four(kNames.begin(), kNames.end() - 1);
+  std::vector<std::string> withoutRemoved = four;
+  withoutRemoved.erase(withoutRemoved.begin() + (kRemoved - 1));
+  std::vector<std::string> withAdded = four;
+  withAdded.push_back(kAdded);
+  struct {
+    Op op;
+    const char* name;
+    std::vector<std::string> next;  // the list once the operation is done
+    std::vector<std::string> kept;  // the records no step may lose
+  } const ops[] = {{Op::kAdd, "add", withAdded, four}, {Op::kRemove, "removal", withoutRemoved, withoutRemoved}};
+
+  fake::FakePlatform platform;
+  Door door(platform);
+  const DosFiles files;
+  int tried = 0, lost = 0, staleCopies = 0;
+  for (const auto& o : ops) {
+    for (int killAt = 1;; ++killAt) {
+      dir.Write(kList, Records(four));
+      dir.Write(kListCopyName, "stale copy");
+      const bool killed = RunKilledAt(o.op, killAt);
+      const std::string after = ReadList(dir);
+      if (!killed) {
+        EXPECT_EQ(after, Records(o.next)) << o.name << " run to its end";
+        break;
+      }
+      ++tried;
+      lost += Lost(o.kept, after);
+      EXPECT_TRUE(after == Records(four) || after == Records(o.next)) << o.name << " killed at step " << killAt;
+
+      // The next removal starts afresh from whatever the kill left.
+      staleCopies += dir.Exists(kListCopyName) ? 1 : 0;
+      AccessList(files, kList).removeRecord(1, door);
+      EXPECT_FALSE(dir.Exists(kListCopyName)) << o.name << " killed at step " << killAt;
+      EXPECT_EQ(ReadList(dir), after.size() > kRecordSize ? after.substr(kRecordSize) : "")
+          << o.name << " killed at step " << killAt;
+    }
+  }
+  EXPECT_GT(tried, 0);
+  EXPECT_EQ(lost, 0);
+  std::printf("figure: list kill points tried %d, records lost %d, stale copies cleared %d\n", tried, lost,
+              staleCopies);
+  ::testing::Test::RecordProperty("kill_points_tried", tried);
+  ::testing::Test::RecordProperty("records_lost", lost);
+}
+
+// Readers load the list while one process takes its first record away and
+// adds it back at the end, over and over: every load sees four or five
+// records in the order the rotation gives, never a missing or short list.
+// The readers start first and load until the writer is done.
+TEST(ListUnderFaults, ReadersDuringRemovalsSeeAWholeList) {
+  constexpr int kCycles = 300;  // removals and adds by the writer
+  constexpr int kReaders = 3;
+  constexpr int kMostLoads = 200'000;  // per reader, should the writer never end
+  test::TempDir dir;
+  dir.Write(kList, Records(kNames));
+  int results[2], writing[2];
+  ASSERT_EQ(::pipe(results), 0);
+  ASSERT_EQ(::pipe(writing), 0);  // at its end once the writer has exited
+
+  std::vector<pid_t> children;
+  for (int r = 0; r < kReaders; ++r) {
+    const pid_t reader = ::fork();
+    if (reader == 0) {
+      ::close(writing[1]);
+      const DosFiles files;
+      AccessList list(files, kList);
+      int counts[3] = {0, 0, 0};  // loads, missing, short or out of order
+      auto writerDone = [&] {
+        pollfd p{writing[0], POLLIN, 0};
+        return ::poll(&p, 1, 0) > 0;
+      };
+      try {
+        while (counts[0] < kMostLoads && !writerDone()) {
+          const std::vector<std::string> names = list.loadNames();
+          ++counts[0];
+          bool whole = names.size() == kNames.size() || names.size() == kNames.size() - 1;
+          size_t start = 0;
+          while (start < kNames.size() && !names.empty() && kNames[start] != names[0]) ++start;
+          for (size_t k = 0; whole && k < names.size(); ++k)
+            whole = names[k] == kNames[(start + k) % kNames.size()];
+          if (names.empty()) ++counts[1];
+          else if (!whole) ++counts[2];
+        }
+      } catch (...) {
+        ::_exit(2);
+      }
+      if (::write(results[1], counts, sizeof counts) != sizeof counts) ::_exit(3);
+      ::_exit(0);
+    }
+    children.push_back(reader);
+  }
+  const pid_t writer = ::fork();
+  if (writer == 0) {
+    fake::FakePlatform platform;
+    Door door(platform);
+    const DosFiles files;
+    AccessList list(files, kList);
+    try {
+      for (int i = 0; i < kCycles; ++i) {
+        list.removeRecord(1, door);
+        list.appendName([&] { return kNames[static_cast<size_t>(i) % kNames.size()]; });
+      }
+    } catch (...) {
+      ::_exit(2);
+    }
+    ::_exit(0);
+  }
+  children.push_back(writer);
+  ::close(writing[1]);
+  ::close(results[1]);
+  for (const pid_t child : children) {
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child " << child;
+  }
+  int loads = 0, missing = 0, torn = 0, counts[3];
+  while (::read(results[0], counts, sizeof counts) == sizeof counts) {
+    loads += counts[0];
+    missing += counts[1];
+    torn += counts[2];
+  }
+  ::close(results[0]);
+  ::close(writing[0]);
+  EXPECT_GT(loads, 0);
+  EXPECT_EQ(missing, 0);
+  EXPECT_EQ(torn, 0);
+  std::printf("figure: list loads during %d removals and adds %d, saw it missing %d, short or torn %d\n", kCycles,
+              loads, missing, torn);
+  ::testing::Test::RecordProperty("loads_missing", missing);
+  ::testing::Test::RecordProperty("loads_short", torn);
+}
+
+}  // namespace
+}  // namespace gw
