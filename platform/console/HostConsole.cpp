@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "platform/console/KeyDecoder.h"
 #include "platform/console/ScreenRenderer.h"
@@ -106,6 +108,47 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
+// What a socket takes at once, without waiting.
+enum class Sent { kAll, kPart, kFailed };
+Sent SendNow(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) ? Sent::kPart : Sent::kFailed;
+  }
+  return Sent::kAll;
+}
+
+// A few reads at most of what `fd` has ready, through `decoder` into
+// `keys`: a terminal pasting without end cannot hold the door. False once
+// `fd` has hung up, closed or failed.
+bool ReadKeys(int fd, KeyDecoder& decoder, uint64_t now, std::vector<BiosKey>& keys) {
+  for (int reads = 0; reads < 8;) {
+    pollfd p{fd, POLLIN, 0};
+    const int ready = poll(&p, 1, 0);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return true;
+    if (p.revents & POLLIN) {
+      char buf[512];
+      const ssize_t n = read(fd, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+      if (n > 0) {
+        const std::vector<BiosKey> got = decoder.Feed(std::string_view(buf, static_cast<size_t>(n)), now);
+        keys.insert(keys.end(), got.begin(), got.end());
+        ++reads;
+        continue;
+      }
+    }
+    return false;
+  }
+  return true;
+}
+
 // Raw mode that stays sane: no echo, no line editing, no signals or flow
 // control from keys, 8-bit bytes; output processing stays, so that a stray
 // line feed still starts a line.
@@ -156,6 +199,38 @@ struct HostConsole::State {
   KeyDecoder decoder;
   std::deque<BiosKey> keys;
 
+  int viewerFd = -1;        // the attached viewer, -1 for none
+  bool viewerLost = false;  // it hung up or failed
+  bool viewerFull = true;   // what it shows is not known
+  VideoSurface viewerShown;
+  KeyDecoder viewerDecoder;
+
+  void DrawViewer() {
+    if (viewerFd < 0 || viewerLost) return;
+    const std::string bytes = viewerFull ? RenderFull(screen) : RenderChanges(viewerShown, screen);
+    switch (SendNow(viewerFd, bytes)) {
+      case Sent::kAll:
+        viewerShown = screen;
+        viewerFull = false;
+        break;
+      case Sent::kPart:  // the rest is dropped; the next refresh draws it all
+        viewerFull = true;
+        break;
+      case Sent::kFailed:
+        viewerLost = true;
+        break;
+    }
+  }
+
+  void TakeViewerKeys(uint64_t now) {
+    std::vector<BiosKey> got;
+    if (viewerFd >= 0 && !viewerLost && !ReadKeys(viewerFd, viewerDecoder, now, got)) viewerLost = true;
+    const std::vector<BiosKey> settled = viewerDecoder.Settle(now);
+    got.insert(got.end(), settled.begin(), settled.end());
+    for (const BiosKey& k : got)
+      if (!(k.alt && k.scan == scan::kAltJ)) keys.push_back(k);
+  }
+
   void TakeRaw() {
     if (ttyFd < 0) return;
     const termios raw = RawFrom(saved);
@@ -185,6 +260,7 @@ HostConsole::HostConsole(int inFd, int outFd) : state_(std::make_unique<State>()
 }
 
 HostConsole::~HostConsole() {
+  AttachViewer(-1);
   if (!state_->suspended) state_->GiveBack();
 }
 
@@ -194,26 +270,12 @@ void HostConsole::Pump() {
   State& s = *state_;
   if (s.suspended) return;
   const uint64_t now = NowMs();
-  auto take = [&s](const std::vector<BiosKey>& keys) { s.keys.insert(s.keys.end(), keys.begin(), keys.end()); };
-  // A few reads at most: a terminal pasting without end cannot hold the door.
-  for (int reads = 0; s.inFd >= 0 && reads < 8;) {
-    pollfd p{s.inFd, POLLIN, 0};
-    const int ready = poll(&p, 1, 0);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) break;
-    if (p.revents & POLLIN) {
-      char buf[512];
-      const ssize_t n = read(s.inFd, buf, sizeof buf);
-      if (n < 0 && errno == EINTR) continue;
-      if (n > 0) {
-        take(s.decoder.Feed(std::string_view(buf, static_cast<size_t>(n)), now));
-        ++reads;
-        continue;
-      }
-    }
-    s.inFd = -1;  // hung up, closed or failing: no more keys come
-  }
-  take(s.decoder.Settle(now));
+  std::vector<BiosKey> got;
+  if (s.inFd >= 0 && !ReadKeys(s.inFd, s.decoder, now, got)) s.inFd = -1;  // no more keys come
+  const std::vector<BiosKey> settled = s.decoder.Settle(now);
+  s.keys.insert(s.keys.end(), got.begin(), got.end());
+  s.keys.insert(s.keys.end(), settled.begin(), settled.end());
+  s.TakeViewerKeys(now);
 }
 
 bool HostConsole::KeyAvailable() {
@@ -238,7 +300,9 @@ VideoSurface& HostConsole::Screen() { return state_->screen; }
 
 void HostConsole::Refresh() {
   State& s = *state_;
-  if (s.outFd < 0 || s.suspended) return;
+  if (s.suspended) return;
+  s.DrawViewer();
+  if (s.outFd < 0) return;
   const std::string bytes = s.fullRedraw ? RenderFull(s.screen) : RenderChanges(s.shown, s.screen);
   if (!bytes.empty() && !WriteAll(s.outFd, bytes)) {
     s.outFd = -1;  // the terminal is gone; the surface lives on in memory
@@ -270,6 +334,23 @@ void HostConsole::Resume() {
   s.suspended = false;
   s.TakeRaw();
   s.fullRedraw = true;
+  s.viewerFull = true;
 }
+
+void HostConsole::AttachViewer(int fd) {
+  State& s = *state_;
+  if (s.viewerFd >= 0 && !s.viewerLost && fd != s.viewerFd) SendNow(s.viewerFd, BelowThePicture(s.screen));
+  s.viewerFd = fd;
+  s.viewerLost = false;
+  s.viewerFull = true;
+  s.viewerDecoder.Reset();
+}
+
+int HostConsole::ViewerFd() const {
+  const State& s = *state_;
+  return s.suspended || s.viewerLost ? -1 : s.viewerFd;
+}
+
+bool HostConsole::ViewerLost() const { return state_->viewerFd >= 0 && state_->viewerLost; }
 
 }  // namespace gw

@@ -38,6 +38,19 @@ class HostConsole : public LocalConsole {
   void Suspend();
   void Resume();
 
+  // A second terminal beside the first: the sysop's console socket. It is
+  // drawn in full when it attaches and kept up to date at every Refresh,
+  // but never holds the door up: what it cannot take at once it gets later
+  // as a full redraw. Its bytes are keys like the terminal's, except ALT-J:
+  // the DOS shell runs on the terminal, which a remote sysop cannot see.
+  // `fd` -1 detaches (the viewer's picture is left as the terminal's is at
+  // the end). The descriptor stays owned by the caller.
+  void AttachViewer(int fd);
+  // The viewer's descriptor to poll, -1 when there is none or while
+  // suspended; ViewerLost once it has hung up or failed.
+  int ViewerFd() const;
+  bool ViewerLost() const;
+
  private:
   struct State;
   std::unique_ptr<State> state_;

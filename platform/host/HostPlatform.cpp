@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "platform/Dos.h"
@@ -71,11 +73,18 @@ ConsoleChoice ChooseConsole() {
 HostPlatform::HostPlatform()
     : choice_(ChooseConsole()),
       console_(std::make_unique<HostConsole>(choice_.inFd, choice_.outFd)),
-      serial_(signals_) {
+      serial_(signals_),
+      sysop_(std::getenv("GATEWD_CONSOLE")) {
+  if (!sysop_.Problem().empty()) {
+    const std::string note = "GateWd: no console socket: " + sysop_.Problem() + "\n";
+    (void)!write(2, note.data(), note.size());
+  }
   ProcessHooks hooks;
   hooks.beforeShell = [this] { console_->Suspend(); };
   hooks.afterShell = [this] { console_->Resume(); };
   hooks.beforeExec = [this] {
+    console_->AttachViewer(-1);
+    sysop_.Stop();
     console_->Suspend();
     serial_.HandBack();
     signals_.Release();
@@ -84,6 +93,7 @@ HostPlatform::HostPlatform()
     signals_.Watch();
     serial_.TakeBack();
     console_->Resume();
+    sysop_.Restart();
   };
   hooks.inChild = [this] { signals_.ResetInChild(); };
   hooks.lineFds = [this] { return serial_.LineFds(); };
@@ -106,13 +116,27 @@ void HostPlatform::Idle() {
   if (!serial_.IsOpen() && signals_.Caught())
     throw ProgramExit{0, "GateWd: ended by signal " + std::to_string(signals_.LastSignal())};
 
-  struct pollfd fds[3] = {{console_->InputFd(), POLLIN, 0},
+  struct pollfd fds[5] = {{console_->InputFd(), POLLIN, 0},
                           {serial_.InputFd(), POLLIN, 0},
-                          {signals_.Caught() ? -1 : signals_.Fd(), POLLIN, 0}};
+                          {signals_.Caught() ? -1 : signals_.Fd(), POLLIN, 0},
+                          {sysop_.ListenFd(), POLLIN, 0},
+                          {console_->ViewerFd(), POLLIN, 0}};
   // Negative descriptors are skipped by poll. Never past the next tick.
-  const int n = poll(fds, 3, ticks_.MillisToNextTick());
+  const int n = poll(fds, 5, ticks_.MillisToNextTick());
   if (n > 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) serial_.Pump();
   console_->Pump();
+  if (console_->ViewerLost()) {
+    console_->AttachViewer(-1);
+    sysop_.Detach();
+  }
+  if (n > 0 && (fds[3].revents & POLLIN)) AttachSysop();
+}
+
+void HostPlatform::AttachSysop() {
+  const int fd = sysop_.Accept();
+  if (fd < 0) return;
+  console_->AttachViewer(fd);
+  console_->Refresh();  // the screen as it stands, at once
 }
 
 }  // namespace gw

@@ -7,6 +7,10 @@
 // terminal when that is another device than the line, and otherwise there
 // is none. A socket or
 // a pipe on standard input is never taken for a keyboard.
+//
+// GATEWD_CONSOLE=unix:<path> adds the sysop's console socket (SysopSocket):
+// a sysop who attaches there sees the local screen and types at the local
+// keyboard, beside the terminal or in place of a missing one.
 #pragma once
 
 #include <memory>
@@ -17,6 +21,7 @@
 #include "platform/host/HostSerial.h"
 #include "platform/host/HostSignals.h"
 #include "platform/host/HostTicks.h"
+#include "platform/host/SysopSocket.h"
 
 namespace gw {
 
@@ -47,12 +52,15 @@ class HostPlatform : public Platform {
   void Idle() override;
 
  private:
+  void AttachSysop();
+
   HostSignals signals_;
   HostTicks ticks_;
   ConsoleChoice choice_;
   std::unique_ptr<HostConsole> console_;
   HostSerial serial_;
   std::unique_ptr<HostProcess> process_;
+  SysopSocket sysop_;
   bool told_ = false;
 };
 

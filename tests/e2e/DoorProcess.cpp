@@ -80,6 +80,51 @@ void WriteAll(int fd, const std::string& bytes) {
 double Elapsed(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
+
+// A TCP listener on the loopback at a free port, written to `addr`.
+int LoopbackListener(sockaddr_in& addr) {
+  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  addr = {};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  if (bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      listen(listener, 1) != 0 ||
+      getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+    throw std::runtime_error("listen");
+  return listener;
+}
+
+// Starts telnet on a new pty, connecting to a listener here; returns the
+// accepted connection, and the client's pty master and pid.
+int StartTelnet(int& master, int& pid) {
+  sockaddr_in addr{};
+  const int listener = LoopbackListener(addr);
+  const std::string port = std::to_string(ntohs(addr.sin_port));
+  int slave = -1;
+  struct winsize ws {};
+  ws.ws_row = 25;
+  ws.ws_col = 80;
+  if (openpty(&master, &slave, nullptr, nullptr, &ws) != 0) throw std::runtime_error("openpty");
+  fcntl(master, F_SETFD, FD_CLOEXEC);
+  pid = fork();
+  if (pid < 0) throw std::runtime_error("fork");
+  if (pid == 0) {
+    setsid();
+    ioctl(slave, TIOCSCTTY, 0);
+    dup2(slave, 0);
+    dup2(slave, 1);
+    dup2(slave, 2);
+    execl("/usr/bin/telnet", "telnet", "127.0.0.1", port.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(slave);
+  struct pollfd p {listener, POLLIN, 0};
+  const int accepted = poll(&p, 1, 10000) == 1 ? accept4(listener, nullptr, nullptr, SOCK_CLOEXEC) : -1;
+  close(listener);
+  if (accepted < 0) throw std::runtime_error("telnet did not connect");
+  return accepted;
+}
 }  // namespace
 
 DoorProcess::DoorProcess(const DoorDir& dir, const std::vector<std::string>& args,
@@ -119,21 +164,16 @@ void DoorProcess::Start(const DoorDir& dir, const std::vector<std::string>& args
     lineFd_ = sv[0];
     lineChild = sv[1];
   } else if (options.line == Line::kTcp) {
-    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     struct sockaddr_in addr {};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    if (bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        listen(listener, 1) != 0 ||
-        getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-      throw std::runtime_error("listen");
+    const int listener = LoopbackListener(addr);
     lineFd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (connect(lineFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
       throw std::runtime_error("connect");
     lineChild = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     close(listener);
     if (lineChild < 0) throw std::runtime_error("accept");
+  } else if (options.line == Line::kTelnet) {
+    lineChild = StartTelnet(lineFd_, callerPid_);
   } else if (options.line == Line::kPty) {
     int lm = -1, ls = -1;
     if (openpty(&lm, &ls, nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty");
@@ -159,7 +199,7 @@ void DoorProcess::Start(const DoorDir& dir, const std::vector<std::string>& args
     dup2(slave, 2);
     if (lineChild >= 0) {
       dup2(lineChild, 3);  // dup2 clears close-on-exec
-      setenv("GATEWD_COM1", "fd:3", 1);
+      setenv("GATEWD_COM1", options.line == Line::kTelnet ? "telnet:fd:3" : "fd:3", 1);
     } else if (!linePath.empty()) {
       setenv("GATEWD_COM1", linePath.c_str(), 1);
     }
@@ -197,6 +237,10 @@ DoorProcess::~DoorProcess() {
   if (consoleFd_ >= 0) close(consoleFd_);
   if (bbsCopy_ >= 0) close(bbsCopy_);
   if (lineFd_ >= 0) close(lineFd_);
+  if (callerPid_ > 0) {
+    kill(callerPid_, SIGKILL);
+    waitpid(callerPid_, nullptr, 0);
+  }
 }
 
 void DoorProcess::CallerSends(const std::string& bytes) {

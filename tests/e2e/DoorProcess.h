@@ -32,8 +32,11 @@ class DoorDir {
   std::string path_;
 };
 
-// kSocket: a Unix socket pair; kTcp: an accepted loopback TCP connection.
-enum class Line { kNone, kSocket, kTcp, kPty };
+// kSocket: a Unix socket pair; kTcp: an accepted loopback TCP connection;
+// kTelnet: the same with a real telnet client on a pty of its own at the
+// caller's end (GATEWD_COM1=telnet:fd:3): the caller's bytes are what that
+// client shows on its terminal and reads from it.
+enum class Line { kNone, kSocket, kTcp, kPty, kTelnet };
 
 struct DoorOptions {
   Line line = Line::kSocket;
@@ -92,6 +95,7 @@ class DoorProcess {
   int consoleFd_ = -1;  // pty master
   int lineFd_ = -1;     // our end of the caller's line
   int bbsCopy_ = -1;    // the BBS's copy of the door's end
+  int callerPid_ = -1;  // the telnet client of Line::kTelnet
   std::string caller_;
   std::string console_;
   int status_ = -1;
