@@ -7,7 +7,8 @@
 
 #include "app/AccessList.h"
 #include "fake/FakePlatform.h"
-#include "fuzz/FuzzFiles.h"
+#include "fuzz/FuzzCheck.h"
+#include "fuzz/ScratchDir.h"
 
 namespace {
 

@@ -2,7 +2,8 @@
 // four whole lines or raises 62 (input past end); the mode is Deny, Allow or
 // error 90; nothing else may come out.
 #include "app/ModeratorConfig.h"
-#include "fuzz/FuzzFiles.h"
+#include "fuzz/FuzzCheck.h"
+#include "fuzz/ScratchDir.h"
 #include "platform/Dos.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -6,7 +6,8 @@
 
 #include "app/DropFile.h"
 #include "fake/FakePlatform.h"
-#include "fuzz/FuzzFiles.h"
+#include "fuzz/FuzzCheck.h"
+#include "fuzz/ScratchDir.h"
 
 namespace {
 

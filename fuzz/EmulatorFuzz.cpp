@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "door/Emulator.h"
-#include "fuzz/FuzzFiles.h"
+#include "fuzz/FuzzCheck.h"
 
 namespace {
 

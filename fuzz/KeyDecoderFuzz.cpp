@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/FuzzFiles.h"
+#include "fuzz/FuzzCheck.h"
 #include "platform/console/KeyDecoder.h"
 
 namespace {

@@ -189,6 +189,12 @@ std::vector<HostileCase> Cases() {
       {"DorinfoCrOnly", kDorinfo.file, Text(kDorinfo, {}, 0, "\r"), Outcome::kSession,
        {"JOHN DOE", "2400 BAUD", "1", "1", "60"}},
       {"DoorSysCrOnly", kDoorSys.file, Text(kDoorSys, {}, 0, "\r"), Outcome::kSession, john},
+      // A CR LF split across the reader's 4096-byte refills, and a lone CR
+      // at the end of one.
+      {"DorinfoCrLfAcrossARefill", kDorinfo.file, Text(kDorinfo, {{1, std::string(4095, 'B')}}), Outcome::kSession,
+       {"JOHN DOE", "2400 BAUD", "1", "1", "60"}},
+      {"DorinfoCrAtTheEndOfARefill", kDorinfo.file, Text(kDorinfo, {{1, std::string(4095, 'B')}}, 0, "\r"),
+       Outcome::kSession, {"JOHN DOE", "2400 BAUD", "1", "1", "60"}},
       // A 64 KiB line is taken whole, wherever it stands.
       {"DoorSys64KiBName", kDoorSys.file, Text(kDoorSys, {{10, k64KiB}}), Outcome::kSession,
        {k64KiB, "2400 Baud", "1", "1", "60"}},
