@@ -12,12 +12,14 @@
 #include <cstdlib>
 #include <string>
 
+#include "ReadFor.h"
 #include "platform/host/HostSerial.h"
 
 namespace gw {
 namespace {
 
 using namespace telnet;
+using test::ReadFor;
 
 constexpr int kPort = 2;
 
@@ -27,19 +29,6 @@ std::string Iac(uint8_t verb, uint8_t option) {
 
 void SendAll(int fd, const std::string& bytes) {
   ASSERT_EQ(send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
-}
-
-std::string ReadFor(int fd, size_t count, int ms = 1000) {
-  std::string got;
-  char buf[512];
-  while (got.size() < count) {
-    struct pollfd p {fd, POLLIN, 0};
-    if (poll(&p, 1, ms) <= 0) break;
-    const ssize_t n = read(fd, buf, sizeof buf);
-    if (n <= 0) break;
-    got.append(buf, static_cast<size_t>(n));
-  }
-  return got;
 }
 
 class TelnetLineTest : public ::testing::Test {
