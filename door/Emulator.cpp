@@ -1,6 +1,7 @@
 #include "door/Emulator.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 
 namespace gw {
@@ -32,6 +33,35 @@ enum Avatar : uint8_t {
   kDeleteChar = 14,
   kRepeatPattern = 25,
 };
+
+// SGR parameters 0-47 but 7 as (attribute AND keep) OR set; the ones not
+// listed change nothing. A monochrome adapter takes no colours.
+struct RenditionMask {
+  uint8_t keep = 0xFF;
+  uint8_t set = 0;
+};
+constexpr int kRenditionCount = 48;
+constexpr std::array<RenditionMask, kRenditionCount> Renditions(bool colours) {
+  std::array<RenditionMask, kRenditionCount> table{};
+  table[0] = {0x00, 0x07};
+  table[1] = {0xFF, 0x08};  // bright foreground
+  table[5] = {0xFF, 0x80};  // blink
+  for (int i = 0; colours && i < 8; ++i) {
+    table[30 + i] = {0xF8, kColourMap[i]};
+    table[40 + i] = {0x8F, static_cast<uint8_t>(kColourMap[i] << 4)};
+  }
+  return table;
+}
+constexpr std::array<RenditionMask, kRenditionCount> kRenditions = Renditions(true);
+constexpr std::array<RenditionMask, kRenditionCount> kMonoRenditions = Renditions(false);
+
+// Bytes with a meaning of their own outside a sequence; every other byte is
+// written as a character.
+constexpr std::array<bool, 256> kControl = [] {
+  std::array<bool, 256> control{};
+  for (const uint8_t b : {8, 9, 10, 12, 13, 22, 25, 27}) control[b] = true;
+  return control;
+}();
 
 int ArgumentBytes(uint8_t command) {
   switch (command) {
@@ -87,7 +117,26 @@ void Emulator::ResetEmulator(int left, int top, int right, int bottom) {
 }
 
 void Emulator::EmulateText(std::string_view text) {
-  for (const char c : text) EmulateChar(static_cast<uint8_t>(c));
+  const auto* p = reinterpret_cast<const uint8_t*>(text.data());
+  const uint8_t* const end = p + text.size();
+  while (p < end) {
+    // Outside any sequence, runs of plain characters and whole ANSI
+    // sequences go the short way; everything else byte by byte.
+    if (escape_ == Escape::kNormal && repeatDepth_ == 0) {
+      if (!kControl[*p]) {
+        if (!insert_) {
+          p = PutRun(p, end);
+          continue;
+        }
+      } else if (*p == 27 && end - p > 2 && p[1] == '[') {
+        if (const uint8_t* after = WholeSequence(p + 2, end)) {
+          p = after;
+          continue;
+        }
+      }
+    }
+    EmulateChar(*p++);
+  }
   screen_.SetCursor(row_, col_);
 }
 
@@ -107,7 +156,6 @@ void Emulator::EmulateChar(uint8_t b) {
         number_ = 0;
         paramCount_ = 0;
         digitSeen_ = false;
-        std::fill(std::begin(params_), std::end(params_), 1);
       } else {
         Normal(b);
       }
@@ -201,8 +249,6 @@ void Emulator::StoreParam() {
   }
 }
 
-int Emulator::Param(int i) const { return params_[i - 1] == 0 ? 1 : params_[i - 1]; }
-
 int Emulator::ClampRow(int r) const { return std::clamp(r, top_, bottom_); }
 int Emulator::ClampCol(int c) const { return std::clamp(c, left_, right_); }
 
@@ -217,81 +263,112 @@ void Emulator::AnsiByte(uint8_t b) {
     }
     return;
   }
+  if (b == 'M') {  // music, whatever the parameters
+    music_ = Music::kAfterM;
+    return;
+  }
+  StoreParam();
+  if (b == ';') return;
+  escape_ = Escape::kNormal;
+  // unsupported: the sequence ends and its tail shows as text
+  if (!AnsiFinal(b, params_, paramCount_)) Normal(b);
+}
+
+const uint8_t* Emulator::WholeSequence(const uint8_t* p, const uint8_t* end) {
+  // Locals while reading: a store into a member could alias the bytes.
+  int params[kStoredParams];
+  int count = 0;
+  uint8_t attr = attr_;  // the colours, should the final byte be "m"
+  for (;;) {
+    // Room for three digits and the byte after them, so that a number is
+    // read without a branch on its length.
+    if (end - p < 4) return nullptr;
+    const unsigned d0 = p[0] - unsigned{'0'};
+    if (d0 <= 9) {
+      // Digits past the tenth parameter keep adding to one number, and a
+      // fourth digit may end the sequence: both byte by byte.
+      if (count == kStoredParams) return nullptr;
+      const unsigned d1 = p[1] - unsigned{'0'};
+      const unsigned d2 = p[2] - unsigned{'0'};
+      const bool two = d1 <= 9;
+      const bool three = two && d2 <= 9;
+      const unsigned tens = d0 * 10 + d1;
+      const unsigned hundreds = tens * 10 + d2;
+      const unsigned number = three ? hundreds : two ? tens : d0;
+      p += 1 + two + three;
+      if (three && *p - unsigned{'0'} <= 9) return nullptr;
+      params[count++] = static_cast<int>(number);  // stored by the ";" or the final byte after it
+      attr = Rendition(attr, static_cast<int>(number));
+      if (*p != ';') break;
+    } else if (*p != ';') {  // a ";" without digits stores nothing
+      break;
+    }
+    ++p;
+  }
+  const uint8_t b = *p;
+  if (b == 'm') {  // the commonest by far
+    attr_ = count == 0 ? Rendition(attr_, 0) : attr;
+    return p + 1;
+  }
+  if (b == 'M') return nullptr;
+  avatarCount_ = 0;
+  return AnsiFinal(b, params, count) ? p + 1 : nullptr;
+}
+
+bool Emulator::AnsiFinal(uint8_t b, const int* params, int count) {
+  // A parameter not given, or 0, counts as 1.
+  auto param = [params, count](int i) { return i > count || params[i - 1] == 0 ? 1 : params[i - 1]; };
   switch (b) {
-    case 'M':  // music, whatever the parameters
-      music_ = Music::kAfterM;
-      return;
-    case ';':
-      StoreParam();
-      return;
+    case 'm': {  // SGR
+      uint8_t attr = count == 0 ? Rendition(attr_, 0) : attr_;
+      for (int i = 0; i < count; ++i) attr = Rendition(attr, params[i]);
+      attr_ = attr;
+      return true;
+    }
     case 'H':  // CUP
     case 'f':
-      StoreParam();
-      row_ = std::min(Param(1) + top_ - 1, bottom_);
-      col_ = std::min(Param(2) + left_ - 1, right_);
-      break;
+      row_ = std::min(param(1) + top_ - 1, bottom_);
+      col_ = std::min(param(2) + left_ - 1, right_);
+      return true;
     case 'A':  // CUU
-      StoreParam();
-      row_ = std::max(row_ - Param(1), top_);
-      break;
+      row_ = std::max(row_ - param(1), top_);
+      return true;
     case 'B':  // CUD
-      StoreParam();
-      row_ = std::min(row_ + Param(1), bottom_);
-      break;
+      row_ = std::min(row_ + param(1), bottom_);
+      return true;
     case 'C':  // CUF
-      StoreParam();
-      col_ = std::min(col_ + Param(1), right_);
-      break;
+      col_ = std::min(col_ + param(1), right_);
+      return true;
     case 'D':  // CUB
-      StoreParam();
-      col_ = std::max(col_ - Param(1), left_);
-      break;
+      col_ = std::max(col_ - param(1), left_);
+      return true;
     case 's':  // save cursor
       savedRow_ = row_;
       savedCol_ = col_;
-      break;
+      return true;
     case 'u':  // restore cursor
       row_ = savedRow_;
       col_ = savedCol_;
-      break;
+      return true;
     case 'J':  // ED: every form clears the window
       ClearWindow();
-      break;
+      return true;
     case 'K':  // EL: to the end of the line
       ClearToEol();
-      break;
-    case 'm':  // SGR
-      StoreParam();
-      if (paramCount_ == 0) {
-        Rendition(0);
-      } else {
-        for (int i = 0; i < paramCount_; ++i) Rendition(params_[i]);
-      }
-      break;
+      return true;
     case 'n':  // DSR: nothing is answered
-      break;
-    default:  // unsupported: the sequence ends and its tail shows as text
-      escape_ = Escape::kNormal;
-      Normal(b);
-      return;
+      return true;
+    default:
+      return false;
   }
-  escape_ = Escape::kNormal;
 }
 
-void Emulator::Rendition(int p) {
-  if (p == 0) {
-    attr_ = 7;
-  } else if (p == 1) {
-    attr_ |= 0x08;
-  } else if (p == 5) {
-    attr_ |= 0x80;
-  } else if (p == 7) {
-    attr_ = static_cast<uint8_t>((attr_ & 0x88) | ((attr_ & 0x07) << 4) | ((attr_ & 0x70) >> 4));
-  } else if (p >= 30 && p <= 37 && !mono_) {
-    attr_ = static_cast<uint8_t>((attr_ & 0xF8) | kColourMap[p - 30]);
-  } else if (p >= 40 && p <= 47 && !mono_) {
-    attr_ = static_cast<uint8_t>((attr_ & 0x8F) | (kColourMap[p - 40] << 4));
-  }
+uint8_t Emulator::Rendition(uint8_t a, int p) const {
+  if (p == 7)  // reverse: swap the colours, keep bright and blink
+    return static_cast<uint8_t>((a & 0x88) | ((a & 0x07) << 4) | ((a & 0x70) >> 4));
+  if (p < 0 || p >= kRenditionCount) return a;
+  const RenditionMask& r = (mono_ ? kMonoRenditions : kRenditions)[p];
+  return static_cast<uint8_t>((a & r.keep) | r.set);
 }
 
 void Emulator::AvatarCommand(uint8_t b) {
@@ -397,6 +474,25 @@ void Emulator::RepeatPattern(std::string_view pattern, int count) {
     for (const char c : bytes) EmulateChar(static_cast<uint8_t>(c));
   if (--repeatDepth_ == 0) repeatBudget_ = 0;
   pattern_.clear();
+}
+
+const uint8_t* Emulator::PutRun(const uint8_t* p, const uint8_t* end) {
+  // Locals, since a store into a cell may alias any member.
+  const uint8_t attr = attr_;
+  const int right = right_;
+  int col = col_;
+  Cell* line = &screen_.At(row_, 1);
+  while (p < end && !kControl[*p]) {
+    line[col - 1] = Cell{*p++, attr};
+    if (++col > right) {
+      col_ = left_;
+      LineFeed();
+      col = col_;
+      line = &screen_.At(row_, 1);
+    }
+  }
+  col_ = col;
+  return p;
 }
 
 void Emulator::Put(uint8_t b, bool shift) {

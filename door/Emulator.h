@@ -46,9 +46,17 @@ class Emulator {
   void Normal(uint8_t b);
   void SequenceByte(uint8_t b);
   void AnsiByte(uint8_t b);
+  // The final byte of an ANSI sequence carried out with its stored
+  // parameters; false when it is not one.
+  bool AnsiFinal(uint8_t b, const int* params, int count);
+  // ESC [ ... whole from `p` (just after the "[") to its final byte, when it
+  // holds nothing but digits and ";": carried out, and the byte after it
+  // given back. Otherwise nullptr, and the sequence goes byte by byte.
+  const uint8_t* WholeSequence(const uint8_t* p, const uint8_t* end);
+  // Plain characters from `p` on, with insert mode off: the byte after them.
+  const uint8_t* PutRun(const uint8_t* p, const uint8_t* end);
   void StoreParam();
-  int Param(int i) const;  // 1-based; 0 counts as 1
-  void Rendition(int p);
+  uint8_t Rendition(uint8_t a, int p) const;  // `a` after SGR parameter p
   void AvatarCommand(uint8_t b);
   void AvatarArgument(uint8_t b);
   void RunAvatar();

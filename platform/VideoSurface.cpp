@@ -1,8 +1,19 @@
 #include "platform/VideoSurface.h"
 
 #include <algorithm>
+#include <array>
 
 namespace gw {
+
+namespace {
+// Rows first to last, columns from `left` on, blank in `attr`: one blank row
+// made once and copied into each, a block copy rather than cell by cell.
+void BlankRows(VideoSurface& s, int first, int last, int left, int width, uint8_t attr) {
+  std::array<Cell, VideoSurface::kCols> blank;
+  blank.fill(Cell{' ', attr});
+  for (int r = first; r <= last; ++r) std::copy_n(blank.data(), width, &s.At(r, left));
+}
+}  // namespace
 
 void VideoSurface::Clear(uint8_t attr) { cells_.fill(Cell{' ', attr}); }
 
@@ -11,10 +22,13 @@ void VideoSurface::ScrollUp(int top, int left, int bottom, int right, int lines,
   if (height <= 0 || right < left) return;
   if (lines <= 0 || lines > height) lines = height;
   const int width = right - left + 1;
-  for (int r = top; r <= bottom - lines; ++r)
-    std::copy_n(&At(r + lines, left), width, &At(r, left));
-  for (int r = bottom - lines + 1; r <= bottom; ++r)
-    std::fill_n(&At(r, left), width, Cell{' ', attr});
+  if (width == kCols) {  // whole rows lie end to end: one move
+    std::copy_n(&At(top + lines, 1), (height - lines) * kCols, &At(top, 1));
+  } else {
+    for (int r = top; r <= bottom - lines; ++r)
+      std::copy_n(&At(r + lines, left), width, &At(r, left));
+  }
+  BlankRows(*this, bottom - lines + 1, bottom, left, width, attr);
 }
 
 void VideoSurface::ScrollDown(int top, int left, int bottom, int right, int lines, uint8_t attr) {
@@ -24,8 +38,7 @@ void VideoSurface::ScrollDown(int top, int left, int bottom, int right, int line
   const int width = right - left + 1;
   for (int r = bottom; r >= top + lines; --r)
     std::copy_n(&At(r - lines, left), width, &At(r, left));
-  for (int r = top; r < top + lines; ++r)
-    std::fill_n(&At(r, left), width, Cell{' ', attr});
+  BlankRows(*this, top, top + lines - 1, left, width, attr);
 }
 
 void VideoSurface::WriteDirect(int row, int col, std::string_view text, uint8_t attr) {
