@@ -132,7 +132,7 @@ bool RunKilledAt(Op op, int killAt) {
   const pid_t pid = ::fork();
   if (pid < 0) ADD_FAILURE() << "fork";
   if (pid == 0) {
-    ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+    if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ::_exit(3);
     ::raise(SIGSTOP);
     try {
       if (op == Op::kAdd)
@@ -185,10 +185,21 @@ int Lost(const std::vector<std::string>& kept, const std::string& list) {
   return lost;
 }
 
+// Containers may forbid tracing; a child that cannot be traced would stop
+// for good at its SIGSTOP.
+bool TracingAllowed() {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) == 0 ? 0 : 1);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 TEST(ListUnderFaults, KilledAtEveryFileStepTheListIsOldOrNew) {
 #if !defined(__x86_64__) && !defined(__aarch64__)
   GTEST_SKIP() << "system calls are read on x86-64 and AArch64 only";
 #endif
+  if (!TracingAllowed()) GTEST_SKIP() << "this machine does not allow tracing a child";
   test::TempDir dir;
   const std::vector<std::string> four(kNames.begin(), kNames.end() - 1);
   std::vector<std::string> withoutRemoved = four;
