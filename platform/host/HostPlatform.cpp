@@ -18,27 +18,55 @@ namespace gw {
 
 namespace {
 
-// A port whose line is standard input or output (`stdio`, or `fd:0` and
-// `fd:1`, which name the same descriptors).
+// The tty device behind a descriptor (through /dev/tty too); 0 for none.
+unsigned TtyDevice(int fd) {
+  unsigned dev = 0;
+  if (!isatty(fd) || ioctl(fd, TIOCGDEV, &dev) != 0) return 0;
+  return dev;
+}
+
+bool SameFile(int a, int b) {
+  struct stat sa {}, sb {};
+  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// The terminal device a path names; 0 for none.
+unsigned DeviceAt(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode) ? static_cast<unsigned>(st.st_rdev) : 0;
+}
+
+bool LineIsStdio(const PortName& name) {
+  switch (name.kind) {
+    case PortName::Kind::kStdio:
+      return true;
+    case PortName::Kind::kDescriptor:  // fd:0, fd:1, or a copy of either
+      return name.fd >= 0 && (name.fd <= 1 || SameFile(name.fd, 0) || SameFile(name.fd, 1));
+    case PortName::Kind::kDevice: {  // the terminal the door runs on, as a device
+      const unsigned dev = name.path.empty() ? 0 : DeviceAt(name.path);
+      return dev != 0 && (dev == TtyDevice(0) || dev == TtyDevice(1));
+    }
+  }
+  return false;
+}
+
+// A port whose line is standard input or output: any GATEWD_COM<n>, and
+// COM1 to COM4 on their standard devices when unnamed (a door started by a
+// getty on the caller's serial line).
 bool AnyPortIsStdio() {
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string_view entry = *e;
     if (entry.rfind("GATEWD_COM", 0) != 0) continue;
     const size_t eq = entry.find('=');
     if (eq == std::string_view::npos) continue;
-    const PortName name = NamePort(1, std::string(entry.substr(eq + 1)).c_str());
-    if (name.kind == PortName::Kind::kStdio ||
-        (name.kind == PortName::Kind::kDescriptor && (name.fd == 0 || name.fd == 1)))
+    if (LineIsStdio(NamePort(1, std::string(entry.substr(eq + 1)).c_str()))) return true;
+  }
+  for (int port = 1; port <= 4; ++port) {
+    if (std::getenv(("GATEWD_COM" + std::to_string(port)).c_str()) == nullptr &&
+        LineIsStdio(NamePort(port, nullptr)))
       return true;
   }
   return false;
-}
-
-// The tty device behind a descriptor (through /dev/tty too); 0 for none.
-unsigned TtyDevice(int fd) {
-  unsigned dev = 0;
-  if (!isatty(fd) || ioctl(fd, TIOCGDEV, &dev) != 0) return 0;
-  return dev;
 }
 
 bool SocketOrPipe(int fd) {

@@ -71,6 +71,9 @@ TEST(HostPlatform, ConsoleIsNeverTheCallersLine) {
   int sv[2], pp[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
   ASSERT_EQ(pipe2(pp, O_CLOEXEC), 0);
+  const std::string slavePath = ttyname(console.slave);
+  const std::string socketCopy = "fd:" + std::to_string(sv[1]);
+  const std::string otherLine = "fd:" + std::to_string(sv[0]);
   struct Case {
     const char* name;
     int in, out;
@@ -79,15 +82,17 @@ TEST(HostPlatform, ConsoleIsNeverTheCallersLine) {
     const char* expect;
   } cases[] = {
       {"terminal on stdio", console.slave, console.slave, nullptr, false, "0 1"},
-      {"line elsewhere", console.slave, console.slave, "fd:5", true, "0 1"},
+      {"line elsewhere", console.slave, console.slave, otherLine.c_str(), true, "0 1"},
       {"pipe on stdin", pp[0], console.slave, nullptr, false, "-1 1 no-keys"},
       {"socket on stdin", sv[1], sv[1], nullptr, false, "-1 1 no-keys"},
       {"line on stdio, terminal elsewhere", sv[1], sv[1], "stdio", true, "tty tty no-keys"},
       {"line on descriptor 0", sv[1], sv[1], "fd:0", true, "tty tty no-keys"},
       {"line on stdio, no terminal", sv[1], sv[1], "stdio", false, "-1 -1 no-keys"},
       {"line is the terminal itself", console.slave, console.slave, "stdio", true, "-1 -1"},
+      // The line named otherwise, but still the one on standard input and output.
+      {"line on another copy of stdio's socket", sv[1], sv[1], socketCopy.c_str(), true, "tty tty no-keys"},
+      {"line is the terminal's device", console.slave, console.slave, slavePath.c_str(), true, "-1 -1"},
   };
-  const std::string slavePath = ttyname(console.slave);
   for (const Case& c : cases) {
     const std::string got = InChild(c.in, c.out, -1, [&] {
       if (c.controllingTty) close(open(slavePath.c_str(), O_RDWR));  // acquires it
