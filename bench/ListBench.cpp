@@ -1,0 +1,118 @@
+// How the access check and the moderator's view and removal grow with the
+// access list: whole runs of the door (RunGateWd) on the fake platform, so
+// that the door's pauses cost no real time, against a list file of 10,
+// 1,000 and 100,000 records in a temporary directory. Each run is the whole
+// call: greeting, the work on the list, the closing lines.
+//
+//   access_check  a caller who is not on the list, in deny mode: every
+//                 record is read and compared
+//   view_list     the moderator pages through the whole list, Y at every
+//                 "Continue [Y/n]? "
+//   remove_last   the moderator removes the last record: the list is
+//                 searched to its end and copied without it
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "LongList.h"
+#include "app/GateWd.h"
+#include "fake/FakePlatform.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using gw::bench::kNamesPerPage;
+
+void Write(const std::string& name, const std::string& bytes) {
+  std::ofstream(name, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// A door directory as the current directory, for the length of one benchmark.
+class DoorDirectory {
+ public:
+  explicit DoorDirectory(int64_t records) : home_(fs::current_path()) {
+    char pattern[] = "/tmp/gatewd-listbench-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp");
+    dir_ = pattern;
+    fs::current_path(dir_);
+    Write("GATEWD1.CFG", gw::e2e::Config());
+    list_ = gw::bench::LongList(records);
+    RestoreList();
+  }
+  ~DoorDirectory() {
+    fs::current_path(home_);
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  DoorDirectory(const DoorDirectory&) = delete;
+  DoorDirectory& operator=(const DoorDirectory&) = delete;
+
+  void Caller(const std::string& first, const std::string& last) const {
+    Write("DORINFO1.DEF", gw::e2e::Dorinfo(first, last));
+  }
+  void RestoreList() const { Write("GATEWD.LST", list_); }
+
+ private:
+  fs::path home_;
+  fs::path dir_;
+  std::string list_;
+};
+
+// One call with the caller's keys already waiting; the bytes sent to the caller.
+size_t Call(const std::string& keys) {
+  gw::fake::FakePlatform platform;
+  platform.CallerTypes(keys);
+  const gw::ProgramExit exit = gw::RunGateWd(platform, "GATEWD1.CFG /DORINFO1.DEF");
+  if (exit.code != 0) throw std::runtime_error("the call ended with " + std::to_string(exit.code));
+  return platform.serial.sent.size();
+}
+
+void Report(benchmark::State& state, size_t sent) {
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+  state.counters["sent"] = static_cast<double>(sent);
+}
+
+void BM_AccessCheck(benchmark::State& state) {
+  const DoorDirectory dir(state.range(0));
+  dir.Caller("JOHN", "DOE");
+  size_t sent = 0;
+  for (auto _ : state) sent = Call("");
+  Report(state, sent);
+}
+
+void BM_ViewList(benchmark::State& state) {
+  const DoorDirectory dir(state.range(0));
+  dir.Caller("SAM", "SYSOP");
+  const int64_t pages = (state.range(0) + kNamesPerPage - 1) / kNamesPerPage;
+  std::string keys = "v";
+  keys.append(static_cast<size_t>(pages - 1), 'y');
+  keys += " e";
+  size_t sent = 0;
+  for (auto _ : state) sent = Call(keys);
+  Report(state, sent);
+}
+
+void BM_RemoveLast(benchmark::State& state) {
+  const DoorDirectory dir(state.range(0));
+  dir.Caller("SAM", "SYSOP");
+  std::string keys = "2";
+  keys += gw::bench::ListName(state.range(0));
+  keys += "\re";
+  size_t sent = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    dir.RestoreList();
+    state.ResumeTiming();
+    sent = Call(keys);
+  }
+  Report(state, sent);
+}
+
+}  // namespace
+
+BENCHMARK(BM_AccessCheck)->Name("access_check")->Arg(10)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ViewList)->Name("view_list")->Arg(10)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RemoveLast)->Name("remove_last")->Arg(10)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);

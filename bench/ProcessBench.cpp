@@ -1,0 +1,229 @@
+// Whole-process figures of the real GateWd, run by the end-to-end harness
+// with the real clock (no faketime): the caller on a socket pair, the
+// sysop's console on a pseudo-terminal.
+//
+//   start-up      from the fork to the first bytes the caller receives
+//   key echo      from a caller's key to its echo in the name field of the
+//                 moderator's "Name to add: "
+//   idle          processor time while the moderator's menu waits 10 s for
+//                 a key: a run that waits less a run that does not
+//   view          bytes per second to the caller while the moderator pages
+//                 through a 100,000-record list (Y at every prompt)
+//   memory        peak resident size (VmHWM): at the menu, after the view,
+//                 and after the access check of a 10- and a 100,000-record
+//                 list, which loads every name
+//
+// The door is found beside the build's bench folder, or in GATEWD_BIN_DIR.
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "LongList.h"
+#include "e2e/CallFiles.h"
+#include "e2e/DoorProcess.h"
+
+namespace {
+
+using gw::e2e::DoorDir;
+using gw::e2e::DoorProcess;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kStartRuns = 20;
+constexpr double kIdleSeconds = 10;
+constexpr int kEchoSamples = 300;
+constexpr int kFieldUse = 30;  // keys typed before ESC empties the field again
+constexpr int kLargeList = 100000;
+constexpr const char* kMenuPrompt = "Your selection: ";
+
+double Since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// The value below which `share` of the values lie.
+double Percentile(std::vector<double> values, double share) {
+  std::sort(values.begin(), values.end());
+  const auto at = static_cast<size_t>(share * static_cast<double>(values.size()));
+  return values[std::min(values.size() - 1, at)];
+}
+
+double Seconds(const struct timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
+
+double ChildrenCpu() {
+  struct rusage use {};
+  getrusage(RUSAGE_CHILDREN, &use);
+  return Seconds(use.ru_utime) + Seconds(use.ru_stime);
+}
+
+// Ends the door; the processor time it used, to the microsecond.
+double Stop(DoorProcess& door) {
+  const double before = ChildrenCpu();
+  door.Signal(SIGKILL);
+  door.Wait(10);
+  return ChildrenCpu() - before;
+}
+
+std::string ProcField(int pid, const std::string& file) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
+  std::string text;
+  std::getline(in, text, '\0');
+  return text;
+}
+
+// Processor time so far from /proc/<pid>/stat, in clock ticks.
+double ProcCpu(int pid) {
+  const std::string stat = ProcField(pid, "stat");
+  // After the command in brackets: field 3 (state) on; utime 14, stime 15.
+  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+  std::string field;
+  double ticks = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i)
+    if (i >= 14) ticks += std::stod(field);
+  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The peak resident size in MiB. Not ru_maxrss, which also counts the
+// pages the child shared with this program before its exec.
+double PeakMiB(int pid) {
+  const std::string status = ProcField(pid, "status");
+  const size_t at = status.find("VmHWM:");
+  return at == std::string::npos ? -1 : std::stod(status.substr(at + 6)) / 1024;
+}
+
+void Expect(DoorProcess& door, const std::string& text, double seconds = 20) {
+  if (!door.CallerSees(text, seconds)) throw std::runtime_error("the caller never saw \"" + text + "\"");
+}
+
+// A door directory for the caller `first` `last` and a list of `records`.
+struct Call {
+  Call(const std::string& first, const std::string& last, int64_t records) {
+    dir.Write("GATEWD1.CFG", gw::e2e::Config());
+    dir.Write("DORINFO1.DEF", gw::e2e::Dorinfo(first, last));
+    dir.Write("GATEWD.LST", gw::bench::LongList(records));
+  }
+  DoorProcess Start() const {
+    gw::e2e::DoorOptions options;
+    options.fastClock = false;
+    return DoorProcess(dir, {"GATEWD1.CFG", "/DORINFO1.DEF"}, options);
+  }
+  DoorDir dir;
+};
+
+void StartUp() {
+  const Call call("JOHN", "DOE", 10);
+  std::vector<double> ms;
+  for (int i = 0; i < kStartRuns; ++i) {
+    const Clock::time_point forked = Clock::now();
+    DoorProcess door = call.Start();
+    Expect(door, "\x1b");  // the greeting's clear screen
+    ms.push_back(Since(forked) * 1e3);
+    Stop(door);
+  }
+  std::printf("start-up to first byte    median %.2f ms, fastest %.2f ms, slowest %.2f ms (%d runs)\n",
+              Percentile(ms, 0.5), Percentile(ms, 0), Percentile(ms, 1), kStartRuns);
+}
+
+void KeyEcho() {
+  const Call call("SAM", "SYSOP", 10);
+  DoorProcess door = call.Start();
+  Expect(door, kMenuPrompt);
+  door.CallerSends("1");
+  Expect(door, "Name to add: ");
+  Expect(door, "\x1b[35D");  // the empty field is drawn
+  std::vector<double> us;
+  for (int i = 0; i < kEchoSamples; ++i) {
+    if (i % kFieldUse == 0 && i > 0) {
+      door.ForgetCallerBytes();
+      door.CallerSends("\x1b");
+      std::string erased;
+      for (int k = 0; k < kFieldUse; ++k) erased += "\b \b";
+      Expect(door, erased);
+    }
+    const char key = static_cast<char>('a' + i % 26);
+    door.ForgetCallerBytes();
+    const Clock::time_point sent = Clock::now();
+    door.CallerSends(std::string(1, key));
+    Expect(door, std::string(1, static_cast<char>(key - 'a' + 'A')));  // the field shows capitals
+    us.push_back(Since(sent) * 1e6);
+  }
+  Stop(door);
+  std::printf("key to echo               median %.0f us, 90%% %.0f us, 99%% %.0f us, slowest %.0f us (%d keys)\n",
+              Percentile(us, 0.5), Percentile(us, 0.9), Percentile(us, 0.99), Percentile(us, 1), kEchoSamples);
+}
+
+void Idle() {
+  const Call call("SAM", "SYSOP", 10);
+  DoorProcess waiting = call.Start();
+  Expect(waiting, kMenuPrompt);
+  const double procBefore = ProcCpu(waiting.Pid());
+  const Clock::time_point start = Clock::now();
+  while (Since(start) < kIdleSeconds) waiting.CallerSees("never sent", 0.1);  // reads what comes meanwhile
+  const double procAfter = ProcCpu(waiting.Pid());
+  const double peak = PeakMiB(waiting.Pid());
+  const double waited = Stop(waiting);
+
+  DoorProcess notWaiting = call.Start();
+  Expect(notWaiting, kMenuPrompt);
+  const double idle = waited - Stop(notWaiting);
+  std::printf("idle at the menu, 10 s    %.2f ms processor time (%.3f%% of one core); /proc: %.0f ms\n",
+              idle * 1e3, idle / kIdleSeconds * 100, (procAfter - procBefore) * 1e3);
+  std::printf("peak memory at the menu   %.1f MiB\n", peak);
+}
+
+void View() {
+  const Call call("SAM", "SYSOP", kLargeList);
+  DoorProcess door = call.Start();
+  Expect(door, kMenuPrompt);
+  door.ForgetCallerBytes();
+  const Clock::time_point start = Clock::now();
+  door.CallerSends("v");
+  const int prompts = (kLargeList + gw::bench::kNamesPerPage - 1) / gw::bench::kNamesPerPage - 1;
+  double bytes = 0;
+  for (int page = 0; page < prompts; ++page) {
+    Expect(door, "Continue [Y/n]? ");  // nothing follows it until the key
+    bytes += static_cast<double>(door.CallerBytes().size());
+    door.ForgetCallerBytes();
+    door.CallerSends("y");
+  }
+  Expect(door, "Press a key to continue", 60);
+  const double seconds = Since(start);
+  bytes += static_cast<double>(door.CallerBytes().size());
+  const double peak = PeakMiB(door.Pid());
+  const double cpu = Stop(door);
+  std::printf("view of %d records    %.2f MiB in %.2f s: %.2f MiB/s, %.0f pages/s; processor %.2f s\n",
+              kLargeList, bytes / 1048576, seconds, bytes / 1048576 / seconds, (prompts + 1) / seconds, cpu);
+  std::printf("peak memory after view    %.1f MiB\n", peak);
+}
+
+void CheckMemory(int64_t records) {
+  const Call call("JOHN", "DOE", records);
+  DoorProcess door = call.Start();
+  Expect(door, "You weren't on the list", 30);
+  const double peak = PeakMiB(door.Pid());
+  const double cpu = Stop(door);
+  std::printf("peak memory, check of %-6lld %.1f MiB (processor %.3f s)\n", static_cast<long long>(records),
+              peak, cpu);
+}
+
+}  // namespace
+
+int main() {
+  try {
+    StartUp();
+    KeyEcho();
+    Idle();
+    View();
+    CheckMemory(10);
+    CheckMemory(kLargeList);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "process_bench: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
