@@ -9,7 +9,10 @@
 # this directory (here a link to the build).
 cd "$(dirname "$0")" || exit 0
 NODE=${1:-1}
-GATEWD=${GATEWD:-../build/GateWd}
+# The door built in this checkout, else the installed one.
+if [ -z "${GATEWD:-}" ]; then
+  if [ -x ../build/GateWd ]; then GATEWD=../build/GateWd; else GATEWD=GateWd; fi
+fi
 PROTECTED_DOOR=${PROTECTED_DOOR:-}
 
 GATEWD_COM1=${GATEWD_COM1:-stdio}
