@@ -116,6 +116,69 @@ void Emulator::ResetEmulator(int left, int top, int right, int bottom) {
   repeatBudget_ = 0;
 }
 
+// The short ways of EmulateText, their only caller. Inline: out of line
+// they cost it a quarter of its throughput on colour ANSI art.
+
+inline const uint8_t* Emulator::WholeSequence(const uint8_t* p, const uint8_t* end) {
+  // Locals while reading: a store into a member could alias the bytes.
+  int params[kStoredParams];
+  int count = 0;
+  uint8_t attr = attr_;  // the colours, should the final byte be "m"
+  for (;;) {
+    // Room for three digits and the byte after them, so that a number is
+    // read without a branch on its length.
+    if (end - p < 4) return nullptr;
+    const unsigned d0 = p[0] - unsigned{'0'};
+    if (d0 <= 9) {
+      // Digits past the tenth parameter keep adding to one number, and a
+      // fourth digit may end the sequence: both byte by byte.
+      if (count == kStoredParams) return nullptr;
+      const unsigned d1 = p[1] - unsigned{'0'};
+      const unsigned d2 = p[2] - unsigned{'0'};
+      const bool two = d1 <= 9;
+      const bool three = two && d2 <= 9;
+      const unsigned tens = d0 * 10 + d1;
+      const unsigned hundreds = tens * 10 + d2;
+      const unsigned number = three ? hundreds : two ? tens : d0;
+      p += 1 + two + three;
+      if (three && *p - unsigned{'0'} <= 9) return nullptr;
+      params[count++] = static_cast<int>(number);  // stored by the ";" or the final byte after it
+      attr = Rendition(attr, static_cast<int>(number));
+      if (*p != ';') break;
+    } else if (*p != ';') {  // a ";" without digits stores nothing
+      break;
+    }
+    ++p;
+  }
+  const uint8_t b = *p;
+  if (b == 'm') {  // the commonest by far
+    attr_ = count == 0 ? Rendition(attr_, 0) : attr;
+    return p + 1;
+  }
+  if (b == 'M') return nullptr;
+  avatarCount_ = 0;
+  return AnsiFinal(b, params, count) ? p + 1 : nullptr;
+}
+
+inline const uint8_t* Emulator::PutRun(const uint8_t* p, const uint8_t* end) {
+  // Locals, since a store into a cell may alias any member.
+  const uint8_t attr = attr_;
+  const int right = right_;
+  int col = col_;
+  Cell* line = &screen_.At(row_, 1);
+  while (p < end && !kControl[*p]) {
+    line[col - 1] = Cell{*p++, attr};
+    if (++col > right) {
+      col_ = left_;
+      LineFeed();
+      col = col_;
+      line = &screen_.At(row_, 1);
+    }
+  }
+  col_ = col;
+  return p;
+}
+
 void Emulator::EmulateText(std::string_view text) {
   const auto* p = reinterpret_cast<const uint8_t*>(text.data());
   const uint8_t* const end = p + text.size();
@@ -128,11 +191,21 @@ void Emulator::EmulateText(std::string_view text) {
           p = PutRun(p, end);
           continue;
         }
-      } else if (*p == 27 && end - p > 2 && p[1] == '[') {
-        if (const uint8_t* after = WholeSequence(p + 2, end)) {
-          p = after;
-          continue;
+      } else if (*p == 27) {
+        if (end - p > 2 && p[1] == '[') {
+          if (const uint8_t* after = WholeSequence(p + 2, end)) {
+            p = after;
+            continue;
+          }
         }
+      } else if (*p == '\r') {
+        col_ = left_;
+        ++p;
+        continue;
+      } else if (*p == '\n') {
+        LineFeed();
+        ++p;
+        continue;
       }
     }
     EmulateChar(*p++);
@@ -272,47 +345,6 @@ void Emulator::AnsiByte(uint8_t b) {
   escape_ = Escape::kNormal;
   // unsupported: the sequence ends and its tail shows as text
   if (!AnsiFinal(b, params_, paramCount_)) Normal(b);
-}
-
-const uint8_t* Emulator::WholeSequence(const uint8_t* p, const uint8_t* end) {
-  // Locals while reading: a store into a member could alias the bytes.
-  int params[kStoredParams];
-  int count = 0;
-  uint8_t attr = attr_;  // the colours, should the final byte be "m"
-  for (;;) {
-    // Room for three digits and the byte after them, so that a number is
-    // read without a branch on its length.
-    if (end - p < 4) return nullptr;
-    const unsigned d0 = p[0] - unsigned{'0'};
-    if (d0 <= 9) {
-      // Digits past the tenth parameter keep adding to one number, and a
-      // fourth digit may end the sequence: both byte by byte.
-      if (count == kStoredParams) return nullptr;
-      const unsigned d1 = p[1] - unsigned{'0'};
-      const unsigned d2 = p[2] - unsigned{'0'};
-      const bool two = d1 <= 9;
-      const bool three = two && d2 <= 9;
-      const unsigned tens = d0 * 10 + d1;
-      const unsigned hundreds = tens * 10 + d2;
-      const unsigned number = three ? hundreds : two ? tens : d0;
-      p += 1 + two + three;
-      if (three && *p - unsigned{'0'} <= 9) return nullptr;
-      params[count++] = static_cast<int>(number);  // stored by the ";" or the final byte after it
-      attr = Rendition(attr, static_cast<int>(number));
-      if (*p != ';') break;
-    } else if (*p != ';') {  // a ";" without digits stores nothing
-      break;
-    }
-    ++p;
-  }
-  const uint8_t b = *p;
-  if (b == 'm') {  // the commonest by far
-    attr_ = count == 0 ? Rendition(attr_, 0) : attr;
-    return p + 1;
-  }
-  if (b == 'M') return nullptr;
-  avatarCount_ = 0;
-  return AnsiFinal(b, params, count) ? p + 1 : nullptr;
 }
 
 bool Emulator::AnsiFinal(uint8_t b, const int* params, int count) {
@@ -474,25 +506,6 @@ void Emulator::RepeatPattern(std::string_view pattern, int count) {
     for (const char c : bytes) EmulateChar(static_cast<uint8_t>(c));
   if (--repeatDepth_ == 0) repeatBudget_ = 0;
   pattern_.clear();
-}
-
-const uint8_t* Emulator::PutRun(const uint8_t* p, const uint8_t* end) {
-  // Locals, since a store into a cell may alias any member.
-  const uint8_t attr = attr_;
-  const int right = right_;
-  int col = col_;
-  Cell* line = &screen_.At(row_, 1);
-  while (p < end && !kControl[*p]) {
-    line[col - 1] = Cell{*p++, attr};
-    if (++col > right) {
-      col_ = left_;
-      LineFeed();
-      col = col_;
-      line = &screen_.At(row_, 1);
-    }
-  }
-  col_ = col;
-  return p;
 }
 
 void Emulator::Put(uint8_t b, bool shift) {
