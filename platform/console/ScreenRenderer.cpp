@@ -1,5 +1,7 @@
 #include "platform/console/ScreenRenderer.h"
 
+#include <cstring>
+
 #include "platform/console/Cp437.h"
 
 namespace gw {
@@ -87,6 +89,9 @@ std::string RenderChanges(const VideoSurface& before, const VideoSurface& after)
   std::string out;
   Painter painter(out);
   for (int r = 1; r <= VideoSurface::kRows; ++r) {
+    // Most refreshes change a row or two: skip the equal rows in one compare.
+    static_assert(sizeof(Cell) == 2, "a cell is its character and attribute bytes");
+    if (std::memcmp(&after.At(r, 1), &before.At(r, 1), sizeof(Cell) * VideoSurface::kCols) == 0) continue;
     for (int c = 1; c <= VideoSurface::kCols; ++c) {
       if (after.At(r, c) == before.At(r, c)) continue;
       if (out.empty()) out = kHideCursor;
