@@ -40,6 +40,7 @@ TEST(LeadingNumber, ReadsTheNumberATextBeginsWith) {
   } const cases[] = {
       {"1", 1}, {"  1", 1}, {"1.0", 1}, {"2 allow", 2}, {"1.5", 1.5}, {"-4x", -4},
       {"+7", 7}, {"Deny", 0}, {"", 0}, {".5", 0.5}, {"1.2.3", 1.2}, {"-", 0},
+      {"\t1", 0},  // only blanks are skipped
   };
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(leadingNumber(c.text), c.value) << c.text;
 }
