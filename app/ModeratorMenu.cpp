@@ -14,13 +14,16 @@ constexpr int kFieldBg = 4;      // on red
 // other records goes in place of the list.
 class ReplacementWatch : public DosFiles {
  public:
-  ReplacementWatch(const DosFiles& files, RunState& run) : files_(files), run_(run) {}
+  ReplacementWatch(const DosFiles& files, RunState& run, std::string_view listPath)
+      : files_(files),
+        run_(run),
+        copyName_(files.SameFile(listPath, kListCopyName) ? kOtherListCopyName : kListCopyName) {}
   RecordFile OpenRecords(std::string_view name) const override { return files_.OpenRecords(name); }
   void AppendLine(std::string_view name, std::string_view text) const override {
     files_.AppendLine(name, text);
   }
   void Delete(std::string_view name) const override {
-    if (name != kListCopyName) mark();  // a stale copy goes before the copying
+    if (name != copyName_) mark();  // a stale copy goes before the copying
     files_.Delete(name);
   }
   void Rename(std::string_view from, std::string_view to) const override {
@@ -36,6 +39,7 @@ class ReplacementWatch : public DosFiles {
   void mark() const { run_.section = section::kReplaceList; }
   const DosFiles& files_;
   RunState& run_;
+  std::string_view copyName_;  // the copy removeRecord builds for this list
 };
 
 std::string askName(Door& d, std::string_view prompt) {
@@ -112,7 +116,7 @@ void addName(Moderation& m) {
 
 void removeName(Moderation& m) {
   m.run.section = section::kViewClose;
-  const ReplacementWatch files(m.files, m.run);
+  const ReplacementWatch files(m.files, m.run, m.config.listPath);
   AccessList list(files, m.config.listPath);
   if (listMissing(m, list)) return;
   m.run.section = section::kRemoveName;

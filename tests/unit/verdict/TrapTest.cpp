@@ -117,46 +117,65 @@ TEST_F(RunTest, TrapThatCannotLog) {
 // The removal's own steps, with the file operation that fails.
 class FailingFiles : public DosFiles {
  public:
-  enum class Fail { kCopy, kReplace };
-  explicit FailingFiles(Fail fail) : fail_(fail) {}
+  enum class Fail { kOpen, kReplace, kDelete };
+  FailingFiles(Fail fail, std::string name) : fail_(fail), name_(std::move(name)) {}
   RecordFile OpenRecords(std::string_view name) const override {
-    if (fail_ == Fail::kCopy && name == kListCopyName) throw DosError{61};
+    if (fail_ == Fail::kOpen && name == name_) throw DosError{61};
     return DosFiles::OpenRecords(name);
   }
   void Replace(std::string_view from, std::string_view to) const override {
     if (fail_ == Fail::kReplace) throw DosError{61};
     DosFiles::Replace(from, to);
   }
+  void Delete(std::string_view name) const override {
+    if (fail_ == Fail::kDelete && name == name_) throw DosError{61};
+    DosFiles::Delete(name);
+  }
 
  private:
   Fail fail_;
+  std::string name_;
 };
 
 struct RemovalCase {
   FailingFiles::Fail fail;
+  const char* failing;  // the file the failing operation is on
+  const char* list;
+  std::vector<std::string> names;
+  const char* stale;    // a copy left from an earlier removal, deleted before the copying
   unsigned line;
 };
 
 TEST_F(RunTest, RemovalFailureSections) {
-  const RemovalCase cases[] = {{FailingFiles::Fail::kCopy, section::kRemoveName},
-                               {FailingFiles::Fail::kReplace, section::kReplaceList}};
+  // A list called GATE-LST.TMP is copied through GATE-LS2.TMP.
+  const RemovalCase cases[] = {
+      {FailingFiles::Fail::kOpen, "GATE-LST.TMP", "GATEWD.LST", {"Ann", "Bob"}, "GATE-LST.TMP",
+       section::kRemoveName},
+      {FailingFiles::Fail::kReplace, "", "GATEWD.LST", {"Ann", "Bob"}, "GATE-LST.TMP",
+       section::kReplaceList},
+      {FailingFiles::Fail::kOpen, "GATE-LS2.TMP", "GATE-LST.TMP", {"Ann", "Bob"}, "GATE-LS2.TMP",
+       section::kRemoveName},
+      {FailingFiles::Fail::kDelete, "GATE-LST.TMP", "GATE-LST.TMP", {"Bob"}, nullptr,
+       section::kReplaceList},
+  };
   for (const RemovalCase& c : cases) {
-    Write("GATEWD.LST", Records({"Ann", "Bob"}));
-    Write("GATE-LST.TMP", "stale");  // deleted before the copying
+    for (const char* copy : {kListCopyName, kOtherListCopyName}) std::filesystem::remove(copy);
+    Write(c.list, Records(c.names));
+    if (c.stale) Write(c.stale, "stale");
     Door door(p);
     const DoorSession session = noDropFileSession();
     const ColourStrings colours = fillColourStrings("1");
     int linkMode = kLinkFossil, flow = 2, irq = 0;
     door.DoorInit(fillDoorMessages(session, colours), fillDoorSettings(), linkMode, flow, irq);
-    const ModeratorConfig config{"Sam Sysop", "GATEWD.LST", "", "1"};
+    const ModeratorConfig config{"Sam Sysop", c.list, "", "1"};
     RunState run{true};
-    const FailingFiles files(c.fail);
+    const FailingFiles files(c.fail, c.failing);
     Moderation m{p, door, files, session, colours, config, run};
     for (char ch : std::string("bob\r")) p.LocalKey(ch);
 
-    EXPECT_THROW(removeName(m), DosError);
-    EXPECT_EQ(run.section, c.line);
-    EXPECT_EQ(Read("GATEWD.LST"), Records({"Ann", "Bob"}));  // the list is never lost
+    EXPECT_THROW(removeName(m), DosError) << c.list << " " << c.failing;
+    EXPECT_EQ(run.section, c.line) << c.list << " " << c.failing;
+    EXPECT_EQ(Read(c.list), Records(c.names));  // the list is never lost
   }
 }
 
