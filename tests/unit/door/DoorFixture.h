@@ -53,7 +53,7 @@ inline DoorMessageTable StandardMessages(bool ansi, const std::string& name = "J
 }
 
 inline DoorSettingTable StandardSettings() {
-  return {0, 55, 15, 120, 18, 72, 23, 1, 27, 1, 1, 5, 1, 120, 1, 0, 1, 1, 42, 1, 1};
+  return {0, 55, 15, 120, 18, 72, 23, 1, 27, 1, 0, 5, 1, 120, 1, 0, 1, 1, 42, 1, 1};
 }
 
 class DoorTest : public ::testing::Test {
