@@ -77,6 +77,12 @@ Outcome Feed(const std::vector<std::string_view>& pieces, bool avatar, bool mono
   return out;
 }
 
+std::vector<std::string_view> OneByOne(std::string_view in) {
+  std::vector<std::string_view> bytes;
+  for (size_t i = 0; i < in.size(); ++i) bytes.push_back(in.substr(i, 1));
+  return bytes;
+}
+
 const std::vector<Case> kCases = {
     // ANSI cursor positioning and movement
     {"CupRowAndColumn", "\x1b[10;40H", 10, 40, 7},
@@ -109,6 +115,8 @@ const std::vector<Case> kCases = {
     {"PastTheTenthDigitsKeepAdding", "\x1b[0;0;0;0;0;0;0;0;0;0;20;0;0X", 1, 3, 7, {{1, 1, "0X"}}},
     // malformed and unsupported sequences
     {"RunawayNumberEndsTheSequence", "\x1b[2000A", 1, 3, 7, {{1, 1, "0A."}}},
+    {"NumbersEndOnlyFrom199On", "\x1b[1990C", 1, 3, 7, {{1, 1, "0C."}}},
+    {"ThreeAndFourDigitNumbers", "\x1b[100CZ\x1b[1989A", 1, 1, 7, {{1, 79, ".Z"}, {2, 1, "."}}},
     {"UnsupportedTailIsShown", "\x1b[?7h", 1, 4, 7, {{1, 1, "?7h"}}},
     {"EscWithoutBracketIsDropped", "\x1bX", 1, 2, 7, {{1, 1, "X."}}},
     {"EscInsideASequenceStartsANewOne", "\x1b[3\x1b[5;5H", 5, 5, 7, {{1, 1, "."}}},
@@ -192,15 +200,17 @@ TEST_P(EmulatorCase, GivesTheExpectedScreen) {
   EXPECT_TRUE(StatusRowsIntact(out.screen));
 }
 
+// Fed whole, a sequence goes the short way only with a few bytes after it,
+// and fed a byte at a time it never does: the text after the case gives the
+// whole feed those bytes, so the two ways are compared in every case.
 TEST_P(EmulatorCase, PiecesGiveTheSameScreenAsTheWhole) {
   const Case& c = GetParam();
-  const std::string_view in = c.input;
+  const std::string input = c.input + "wxyz";
+  const std::string_view in = input;
   const Outcome whole = Feed({in}, c.avatar, c.mono);
   for (size_t at = 1; at < in.size(); ++at)
     EXPECT_TRUE(Feed({in.substr(0, at), in.substr(at)}, c.avatar, c.mono) == whole) << "split at " << at;
-  std::vector<std::string_view> bytes;
-  for (size_t i = 0; i < in.size(); ++i) bytes.push_back(in.substr(i, 1));
-  EXPECT_TRUE(Feed(bytes, c.avatar, c.mono) == whole) << "byte by byte";
+  EXPECT_TRUE(Feed(OneByOne(in), c.avatar, c.mono) == whole) << "byte by byte";
 }
 
 INSTANTIATE_TEST_SUITE_P(Sequences, EmulatorCase, ::testing::ValuesIn(kCases),
@@ -249,7 +259,7 @@ TEST(EmulatorScrollArea, ZeroLinesStandForTheLastTextRow) {
 }
 
 // Whatever arrives, the cursor stays inside the window, the status rows stay
-// as they were, and pieces give the same screen as the whole.
+// as they were, and pieces or single bytes give the same screen as the whole.
 TEST(EmulatorRobustness, RandomBytesStayInsideTheWindow) {
   std::mt19937 rng(20240607);
   const std::string alphabet = "\x1b[;0123456789HfABCDsuJKmnM?F\x0e\x16\x19\r\n\b\t\x0c" "ab\xff"s;
@@ -267,6 +277,7 @@ TEST(EmulatorRobustness, RandomBytesStayInsideTheWindow) {
     const size_t at = rng() % in.size();
     const std::string_view v = in;
     ASSERT_TRUE(Feed({v.substr(0, at), v.substr(at)}, avatar, false) == whole) << "round " << round;
+    ASSERT_TRUE(Feed(OneByOne(v), avatar, false) == whole) << "round " << round << ", byte by byte";
   }
 }
 
