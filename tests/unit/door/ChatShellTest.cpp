@@ -30,6 +30,7 @@ TEST_F(ChatTest, TypistColoursGoOutOnceAtEachChange) {
   SysopTypes("hi", 2);
   p.CallerTypes("yo", 4);
   p.LocalKey('!', 6);
+  p.CallerTypes("z", 6);      // read in the same pass as the sysop's key: dropped
   p.CallerTypes("\x1b", 8);  // the caller's ESC does nothing
   p.LocalKey('\x1b', 10);
   p.LocalKey('k', 12);
@@ -146,6 +147,16 @@ TEST_F(ShellTest, ShellRunsBetweenItsMessagesAndRestartsTheWait) {
             "\r\n\r\n\x1b[31mThe Sysop has shelled to DOS...\r\n"
             "\r\n\x1b[1m\x1b[32m\r\nThe Sysop has Returned from DOS, Thanks for Waiting!\r\n\r\n");
   EXPECT_EQ(p.Row(25).substr(71), " 57 min. ");
+}
+
+TEST_F(ShellTest, ShellThatUsesUpTheTimeEndsTheCallBeforeTheReturnMessage) {
+  p.serial.fossilAnswers = true;
+  Start("1", "1", "1");
+  p.process.duringShell = [&] { p.clock.Advance(18 * 60); };
+  p.LocalScan(scan::kAltJ, true);
+  EXPECT_EQ(RunToExit([&] { door.GetKey(); }), 0);
+  EXPECT_NE(p.serial.sent.find("Time Limit Exceeded"), std::string::npos);
+  EXPECT_EQ(p.serial.sent.find("Returned from DOS"), std::string::npos);
 }
 
 TEST_F(ShellTest, ShellThatCannotStartIsAFrameworkFailure) {
