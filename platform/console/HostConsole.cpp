@@ -149,6 +149,17 @@ bool ReadKeys(int fd, KeyDecoder& decoder, uint64_t now, std::vector<BiosKey>& k
   return true;
 }
 
+// A terminal sends ESC and the rest of an ALT key or a key sequence in one
+// go. When only the ESC has been read, wait here the short while for the
+// rest and take it as come at once, so that a door slow to poll again (a
+// loaded machine) never splits ALT-H into ESC and "h".
+bool ReadRestOfKey(int fd, KeyDecoder& decoder, uint64_t now, std::vector<BiosKey>& keys) {
+  if (fd < 0 || !decoder.Waiting()) return true;
+  pollfd p{fd, POLLIN, 0};
+  if (poll(&p, 1, static_cast<int>(KeyDecoder::kEscWaitMs)) <= 0) return true;
+  return ReadKeys(fd, decoder, now, keys);
+}
+
 // Raw mode that stays sane: no echo, no line editing, no signals or flow
 // control from keys, 8-bit bytes; output processing stays, so that a stray
 // line feed still starts a line.
@@ -224,7 +235,9 @@ struct HostConsole::State {
 
   void TakeViewerKeys(uint64_t now) {
     std::vector<BiosKey> got;
-    if (viewerFd >= 0 && !viewerLost && !ReadKeys(viewerFd, viewerDecoder, now, got)) viewerLost = true;
+    if (viewerFd >= 0 && !viewerLost &&
+        !(ReadKeys(viewerFd, viewerDecoder, now, got) && ReadRestOfKey(viewerFd, viewerDecoder, now, got)))
+      viewerLost = true;
     const std::vector<BiosKey> settled = viewerDecoder.Settle(now);
     got.insert(got.end(), settled.begin(), settled.end());
     for (const BiosKey& k : got)
@@ -271,20 +284,20 @@ void HostConsole::Pump() {
   if (s.suspended) return;
   const uint64_t now = NowMs();
   std::vector<BiosKey> got;
-  if (s.inFd >= 0 && !ReadKeys(s.inFd, s.decoder, now, got)) s.inFd = -1;  // no more keys come
+  if (s.inFd >= 0 && !(ReadKeys(s.inFd, s.decoder, now, got) && ReadRestOfKey(s.inFd, s.decoder, now, got)))
+    s.inFd = -1;  // no more keys come
   const std::vector<BiosKey> settled = s.decoder.Settle(now);
   s.keys.insert(s.keys.end(), got.begin(), got.end());
   s.keys.insert(s.keys.end(), settled.begin(), settled.end());
   s.TakeViewerKeys(now);
 }
 
-bool HostConsole::KeyAvailable() {
-  Pump();
-  return !state_->keys.empty();
-}
+// Keys come in from the terminal only at Pump and when AltHeld is asked: the
+// door asks AltHeld first in every poll (its hot-key check), so an ALT key
+// always meets that check before any other reader could take it as a key.
+bool HostConsole::KeyAvailable() { return !state_->keys.empty(); }
 
 BiosKey HostConsole::TakeKey() {
-  if (state_->keys.empty()) Pump();
   if (state_->keys.empty()) return BiosKey{};
   const BiosKey k = state_->keys.front();
   state_->keys.pop_front();

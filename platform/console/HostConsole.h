@@ -21,6 +21,8 @@ class HostConsole : public LocalConsole {
   HostConsole(const HostConsole&) = delete;
   HostConsole& operator=(const HostConsole&) = delete;
 
+  // The keys read so far; the terminal is read by Pump and by AltHeld, so
+  // that the door's hot-key check always sees an ALT key first.
   bool KeyAvailable() override;
   BiosKey TakeKey() override;
   bool AltHeld() override;

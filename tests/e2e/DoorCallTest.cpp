@@ -200,7 +200,8 @@ TEST(DoorCall, ShellReturnsToTheDoor) {
                    WithEnv("COMSPEC", f.dir.Path() + "/shell.sh"));
   ASSERT_TRUE(door.CallerSees("Press a key to continue"));
   door.SysopTypes("\x1bj");
-  ASSERT_TRUE(door.CallerSees("The Sysop has Returned from DOS, Thanks for Waiting!"));
+  ASSERT_TRUE(door.CallerSees("The Sysop has Returned from DOS, Thanks for Waiting!"))
+      << door.CallerBytes();
   door.CallerSends("x");
   EXPECT_EQ(door.Wait(), 1);
   EXPECT_EQ(f.dir.Read("shell.out"), "shell-ran\n");

@@ -1,4 +1,5 @@
 #include "platform/console/HostConsole.h"
+#include "platform/console/KeyDecoder.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -8,8 +9,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace gw {
 namespace {
@@ -93,6 +97,7 @@ TEST_F(HostConsoleTest, KeysWithTheAltState) {
   HostConsole console(slave_, slave_);
   EXPECT_FALSE(console.KeyAvailable());
   Type("a\x1bh\x1b[A");
+  console.Pump();  // the door's idle wait reads the terminal
   ASSERT_TRUE(console.KeyAvailable());
   EXPECT_FALSE(console.AltHeld());
   EXPECT_EQ(console.TakeKey(), (BiosKey{'a', 0x1E, false}));
@@ -101,6 +106,35 @@ TEST_F(HostConsoleTest, KeysWithTheAltState) {
   EXPECT_FALSE(console.AltHeld());
   EXPECT_EQ(console.TakeKey(), (BiosKey{0, 0x48, false}));
   EXPECT_FALSE(console.KeyAvailable());
+}
+
+// A key check never reads the terminal: an ALT key that comes while the door
+// polls is first seen by its hot-key check (AltHeld), never taken as a
+// plain key by the prompt that asked for one.
+TEST_F(HostConsoleTest, OnlyTheHotKeyCheckAndTheIdleWaitReadTheTerminal) {
+  HostConsole console(slave_, slave_);
+  Type("\x1bj");
+  EXPECT_FALSE(console.KeyAvailable());
+  EXPECT_TRUE(console.AltHeld());
+  EXPECT_EQ(console.TakeKey(), (BiosKey{0, 0x24, true}));
+}
+
+// ESC read alone, the rest of ALT-H a moment later, and the door slow to
+// look again (a loaded machine): still ALT-H, not ESC and "h".
+TEST_F(HostConsoleTest, AltKeySplitAcrossReadsStaysOneKey) {
+  HostConsole console(slave_, slave_);
+  Type("\x1b");
+  std::thread rest([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(write(master_, "h", 1), 1);
+  });
+  console.Pump();  // the door looks: only the ESC is there yet
+  rest.join();
+  std::this_thread::sleep_for(std::chrono::milliseconds(KeyDecoder::kEscWaitMs + 10));
+  console.Pump();
+  std::vector<BiosKey> keys;
+  while (console.KeyAvailable()) keys.push_back(console.TakeKey());
+  EXPECT_EQ(keys, (std::vector<BiosKey>{{0, 0x23, true}}));
 }
 
 TEST_F(HostConsoleTest, SuspendHandsTheTerminalBackAndResumeRedrawsInFull) {
@@ -115,6 +149,7 @@ TEST_F(HostConsoleTest, SuspendHandsTheTerminalBackAndResumeRedrawsInFull) {
   EXPECT_EQ(Drawn(), "\x1b[0m\x1b[5;1H\x1b[?25h");
   EXPECT_EQ(console.InputFd(), -1);
   Type("k\n");  // a line for the shell, echoed by the terminal, not keys for the door
+  console.Pump();
   EXPECT_FALSE(console.KeyAvailable());
   EXPECT_EQ(Drawn(), "k\r\n");
   console.Refresh();
@@ -187,10 +222,12 @@ TEST_F(HostConsoleTest, WithoutDescriptorsTheScreenLivesInMemory) {
 TEST_F(HostConsoleTest, TerminalThatHangsUpGivesNoMoreKeys) {
   HostConsole console(slave_, -1);
   Type("q");
+  console.Pump();
   EXPECT_TRUE(console.KeyAvailable());
   close(master_);
   master_ = -1;
   EXPECT_EQ(console.TakeKey().ch, 'q');
+  console.Pump();
   EXPECT_FALSE(console.KeyAvailable());
   EXPECT_EQ(console.InputFd(), -1) << "a hung-up terminal is not polled again";
 }

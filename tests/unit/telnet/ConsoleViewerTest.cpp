@@ -51,6 +51,7 @@ TEST_F(ConsoleViewerTest, DrawnInFullThenByChanges) {
 
 TEST_F(ConsoleViewerTest, KeysLikeTheKeyboardsButNoShell) {
   ASSERT_EQ(write(sysop, "a\x1bj\x1bh", 5), 5);
+  console.Pump();
   ASSERT_TRUE(console.KeyAvailable());
   EXPECT_EQ(console.TakeKey().ch, 'a');
   ASSERT_TRUE(console.AltHeld());
@@ -77,6 +78,7 @@ TEST_F(ConsoleViewerTest, AViewerThatStopsReadingNeverHoldsTheDoor) {
 TEST_F(ConsoleViewerTest, HangUpIsNoticed) {
   EXPECT_EQ(console.ViewerFd(), sv[1]);
   shutdown(sysop, SHUT_RDWR);
+  console.Pump();
   EXPECT_FALSE(console.KeyAvailable());
   EXPECT_TRUE(console.ViewerLost());
   EXPECT_EQ(console.ViewerFd(), -1);
