@@ -77,6 +77,15 @@ void WriteAll(int fd, const std::string& bytes) {
   }
 }
 
+// Debian's libfaketime, wherever the machine's architecture puts it.
+std::string FakeTimeLibrary() {
+  for (const char* dir : {"/usr/lib/x86_64-linux-gnu", "/usr/lib/aarch64-linux-gnu", "/usr/lib"}) {
+    const std::string path = std::string(dir) + "/faketime/libfaketime.so.1";
+    if (fs::exists(path)) return path;
+  }
+  return "libfaketime.so.1";
+}
+
 double Elapsed(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -189,6 +198,7 @@ void DoorProcess::Start(const DoorDir& dir, const std::vector<std::string>& args
   }
 
   const std::string bin = BinDir() + "/GateWd";
+  const std::string fakeTime = FakeTimeLibrary();
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork");
   if (pid_ == 0) {
@@ -206,7 +216,7 @@ void DoorProcess::Start(const DoorDir& dir, const std::vector<std::string>& args
     for (const auto& [k, v] : options.env) setenv(k.c_str(), v.c_str(), 1);
     setenv("TERM", "xterm", 1);
     if (options.fastClock) {
-      setenv("LD_PRELOAD", "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1", 1);
+      setenv("LD_PRELOAD", fakeTime.c_str(), 1);
       setenv("FAKETIME", "+0 x10", 1);
       setenv("FAKETIME_DONT_FAKE_MONOTONIC", "1", 1);
       setenv("ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0", 1);
