@@ -35,6 +35,16 @@ bool SomeoneListens(const sockaddr_un& addr) {
   return r == 0 || err != ECONNREFUSED;
 }
 
+// The socket file's mode keeps others out; the peer's own account is
+// checked as well, so that a file made reachable by mistake (a changed mode,
+// a moved directory) still lets in only this account or root.
+bool SameAccount(int fd) {
+  ucred peer {};
+  socklen_t len = sizeof peer;
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &len) != 0) return false;
+  return peer.uid == geteuid() || peer.uid == 0;
+}
+
 }  // namespace
 
 SysopSocket::SysopSocket(const char* value) {
@@ -105,6 +115,10 @@ int SysopSocket::Accept() {
     if (fd < 0) {
       if (errno == EINTR || errno == ECONNABORTED) continue;
       return attached;
+    }
+    if (!SameAccount(fd)) {
+      close(fd);
+      continue;
     }
     if (clientFd_ >= 0) {
       (void)!send(fd, kBusy, sizeof kBusy - 1, MSG_NOSIGNAL | MSG_DONTWAIT);

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -151,6 +152,27 @@ TEST_F(SysopSocketTest, OneClientAtATime) {
   const int third = Connect(path);
   EXPECT_GE(AcceptWhenReady(s), 0);
   for (const int fd : {first, second, third}) close(fd);
+}
+
+// Even with the socket file opened to everyone by mistake, another account
+// is not let in. Needs root, to connect as someone else.
+TEST_F(SysopSocketTest, AnotherAccountIsRefusedWhateverTheFileMode) {
+  if (geteuid() != 0) GTEST_SKIP() << "connecting as another account needs root";
+  SysopSocket s(value.c_str());
+  fs::permissions(dir, fs::perms::all);
+  fs::permissions(path, fs::perms::all);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    const int fd = Connect(path);
+    if (fd < 0) _exit(3);
+    _exit(test::ReadFor(fd).empty() ? 0 : 4);  // closed at once, nothing said
+  }
+  EXPECT_EQ(AcceptWhenReady(s), -1);
+  EXPECT_EQ(s.ClientFd(), -1);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST_F(SysopSocketTest, RemovesOnlyItsOwnFileAndListensAgainAfterStop) {
