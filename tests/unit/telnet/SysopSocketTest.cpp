@@ -168,10 +168,12 @@ TEST_F(SysopSocketTest, AnotherAccountIsRefusedWhateverTheFileMode) {
     if (fd < 0) _exit(3);
     _exit(test::ReadFor(fd).empty() ? 0 : 4);  // closed at once, nothing said
   }
-  EXPECT_EQ(AcceptWhenReady(s), -1);
-  EXPECT_EQ(s.ClientFd(), -1);
+  const int accepted = AcceptWhenReady(s);
   int status = 0;
   waitpid(pid, &status, 0);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 2) GTEST_SKIP() << "no other account to be here";
+  EXPECT_EQ(accepted, -1);
+  EXPECT_EQ(s.ClientFd(), -1);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
