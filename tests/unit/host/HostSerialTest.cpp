@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "SerialReads.h"
 #include "TestLine.h"
 #include "platform/Dos.h"
 #include "platform/host/HostSerial.h"
@@ -44,16 +45,7 @@ class HostSerialTest : public ::testing::Test {
     serial.Open(kPort, flowCode, serial.FossilProbe(kPort));
     serial.SetCarrierWatch(1);
   }
-  // What the door reads from the caller, waiting in poll as the idle wait does.
-  std::string DoorReads(size_t count) {
-    std::string got;
-    for (int i = 0; i < 200 && got.size() < count; ++i) {
-      while (got.size() < count && serial.CharReady()) got += static_cast<char>(serial.ReadChar());
-      struct pollfd p {serial.InputFd(), POLLIN, 0};
-      if (got.size() < count) poll(&p, 1, 5);
-    }
-    return got;
-  }
+  std::string DoorReads(size_t count) { return test::DoorReads(serial, count); }
   bool LostWithin() {
     for (int i = 0; i < 100; ++i) {
       if (serial.CarrierLost()) return true;

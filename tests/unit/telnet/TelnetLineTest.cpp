@@ -14,6 +14,7 @@
 
 #include "ReadFor.h"
 #include "platform/host/HostSerial.h"
+#include "unit/host/SerialReads.h"
 
 namespace gw {
 namespace {
@@ -43,15 +44,7 @@ class TelnetLineTest : public ::testing::Test {
     serial.Open(kPort, 2, serial.FossilProbe(kPort));
     serial.SetCarrierWatch(1);
   }
-  std::string DoorReads(size_t count) {
-    std::string got;
-    for (int i = 0; i < 200 && got.size() < count; ++i) {
-      while (got.size() < count && serial.CharReady()) got += static_cast<char>(serial.ReadChar());
-      struct pollfd p {serial.InputFd(), POLLIN, 0};
-      if (got.size() < count) poll(&p, 1, 5);
-    }
-    return got;
-  }
+  std::string DoorReads(size_t count) { return test::DoorReads(serial, count); }
 
   HostSignals signals;
   HostSerial serial{signals, 5};
