@@ -65,7 +65,7 @@ int64_t AccessList::appendName(const std::function<std::string()>& askName) {
 // and then renamed over the list in one step, so that a reader on another
 // node, a killed door or a machine that stops sees the old list or the new
 // one. Only a removal that leaves no record deletes the list.
-void AccessList::removeRecord(int64_t k, Door& door) {
+void AccessList::removeRecord(int64_t k, Door& door, const std::function<void()>& replacing) {
   const char* copyName = files_.SameFile(listPath_, kListCopyName) ? kOtherListCopyName : kListCopyName;
   if (files_.FEXIST(copyName)) files_.Delete(copyName);
   RecordFile copy = files_.OpenRecords(copyName);
@@ -81,6 +81,7 @@ void AccessList::removeRecord(int64_t k, Door& door) {
   copy.Close();
   list.Close();
   door.TickPause(kRemovalPauseTicks);
+  if (replacing) replacing();
   if (written == 0) {
     files_.Delete(listPath_);
     files_.Delete(copyName);

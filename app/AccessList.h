@@ -52,8 +52,9 @@ class AccessList {
   // Rewrites the list without record k through GATE-LST.TMP in the current
   // directory; closes the list held open first and pauses 36 ticks. The list
   // file is replaced atomically, so that it is at every moment the old list
-  // or the new one; when no record is left it is deleted.
-  void removeRecord(int64_t k, Door& door);
+  // or the new one; when no record is left it is deleted. `replacing`, when
+  // given, is told once the copy is done and the list is about to change.
+  void removeRecord(int64_t k, Door& door, const std::function<void()>& replacing = {});
 
   // FEXIST on the list path.
   bool exists() const;

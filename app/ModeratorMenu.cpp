@@ -10,38 +10,6 @@ constexpr int kNameField = -35;  // 35 wide, letters made capitals
 constexpr int kFieldFg = 15;     // bright white
 constexpr int kFieldBg = 4;      // on red
 
-// The files as removeRecord uses them, noting the moment the copy of the
-// other records goes in place of the list.
-class ReplacementWatch : public DosFiles {
- public:
-  ReplacementWatch(const DosFiles& files, RunState& run, std::string_view listPath)
-      : files_(files),
-        run_(run),
-        copyName_(files.SameFile(listPath, kListCopyName) ? kOtherListCopyName : kListCopyName) {}
-  RecordFile OpenRecords(std::string_view name) const override { return files_.OpenRecords(name); }
-  void AppendLine(std::string_view name, std::string_view text) const override {
-    files_.AppendLine(name, text);
-  }
-  void Delete(std::string_view name) const override {
-    if (name != copyName_) mark();  // a stale copy goes before the copying
-    files_.Delete(name);
-  }
-  void Rename(std::string_view from, std::string_view to) const override {
-    mark();
-    files_.Rename(from, to);
-  }
-  void Replace(std::string_view from, std::string_view to) const override {
-    mark();
-    files_.Replace(from, to);
-  }
-
- private:
-  void mark() const { run_.section = section::kReplaceList; }
-  const DosFiles& files_;
-  RunState& run_;
-  std::string_view copyName_;  // the copy removeRecord builds for this list
-};
-
 std::string askName(Door& d, std::string_view prompt) {
   return ProperCase(d.InputLine(prompt, kFieldFg, kFieldBg, kNameField));
 }
@@ -116,8 +84,7 @@ void addName(Moderation& m) {
 
 void removeName(Moderation& m) {
   m.run.section = section::kViewClose;
-  const ReplacementWatch files(m.files, m.run, m.config.listPath);
-  AccessList list(files, m.config.listPath);
+  AccessList list(m.files, m.config.listPath);
   if (listMissing(m, list)) return;
   m.run.section = section::kRemoveName;
   Door& d = m.door;
@@ -133,7 +100,7 @@ void removeName(Moderation& m) {
   }
   d.PrintLine(" ");
   d.PrintLine(d.CentreText("Removing " + target + " from bad user file, please wait."));
-  list.removeRecord(found, d);
+  list.removeRecord(found, d, [&] { m.run.section = section::kReplaceList; });
   d.PrintLine(" ");
   d.PrintLine(d.CentreText(target + " has been removed for the list."));
   d.TickPause(kMessagePause);
