@@ -54,12 +54,14 @@ void ringBells(Moderation& m) {
 [[noreturn]] void denyAccepted(Moderation& m) {
   m.run.section = section::kDenyAccepted;
   m.door.BlankLines(2);
+  m.run.letIn = true;
   m.door.PrintLine(m.colours.green + "You weren't on the list " + m.firstName + ", enjoy the game.");
   m.door.TickPause(kAcceptPause);
   finishDoor(m);
 }
 
 [[noreturn]] void allowAccepted(Moderation& m) {
+  m.run.letIn = true;
   m.door.BlankLines(2);
   m.door.PrintLine(m.colours.green + "You were on the list " + m.firstName + ", enjoy the game.");
   finishDoor(m);

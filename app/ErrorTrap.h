@@ -46,6 +46,8 @@ struct RunState {
   uint16_t section = section::kStartup;
   bool refused = false;        // the refused caller's closing sequence has begun
   bool refusalShown = false;   // a refusal screen has started: never return code 0
+  bool allowMode = false;      // the configuration reads as allow mode: no failure lets in
+  bool letIn = false;          // an accepted caller or the moderator's exit
 };
 
 // "Gate-Wd ERROR  53  AT LINE  200  ON 12-22-2026 AT 21:05:09" (without the

@@ -44,6 +44,20 @@ ProgramExit trapFailure(Door& door, const DosFiles& files, Platform& platform,
   return ProgramExit{0};  // DoorShutdown does not return
 }
 
+// Endings that would give 0 but must not let the BBS go on to the protected
+// door. A refused caller leaves through GATEEXIT's 1; when that cannot be
+// started, or the call ends another way once the refusal is on the screen,
+// the door gives the 1 itself. In allow mode only a caller who was let in
+// (or the moderator leaving the menu) may end with 0: a failure or an
+// interrupted check must not open the door to everyone. A caller the sysop
+// hung up on is not to go on either, even where the line could not be
+// dropped (a pseudo-terminal).
+bool keptOut(const RunState& run, const ProgramExit& exit) {
+  if (run.refusalShown) return true;
+  if (exit.ending == Ending::kSysopHangUp) return true;
+  return run.allowMode && !run.letIn;
+}
+
 }  // namespace
 
 ProgramExit RunGateWd(Platform& platform, std::string_view commandTail) {
@@ -60,11 +74,7 @@ ProgramExit RunGateWd(Platform& platform, std::string_view commandTail) {
   } catch (const std::bad_alloc&) {
     exit = trapFailure(door, files, platform, run, DosError{kOutOfMemory});
   }
-  // A refused caller leaves through GATEEXIT's 1; when that cannot be
-  // started, or the call ends another way once the refusal is on the screen
-  // (the sysop's exit key, a lost line, a signal), the door gives the 1
-  // itself, so that a refusal never lets the BBS go on to the protected door.
-  if (run.refusalShown && exit.code == 0) exit.code = 1;
+  if (exit.code == 0 && keptOut(run, exit)) exit.code = 1;
   return exit;
 }
 

@@ -25,6 +25,10 @@ AccessMode accessMode(const ModeratorConfig& config) {
   throw DosError{kInvalidMode};
 }
 
+bool readsAsAllowMode(const ModeratorConfig& config) {
+  return leadingNumber(config.modeText) == 2;
+}
+
 bool isModerator(const DoorSession& session, const ModeratorConfig& config) {
   return session.callerName == config.moderatorName;
 }

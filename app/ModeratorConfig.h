@@ -26,6 +26,9 @@ ModeratorConfig readModeratorConfig(std::string_view path, const DosFiles& files
 // value raises DosError{90}. Worked out anew at each call.
 AccessMode accessMode(const ModeratorConfig& config);
 
+// The mode is allow mode (2); never raises.
+bool readsAsAllowMode(const ModeratorConfig& config);
+
 // The caller is the moderator: the proper-cased caller name equals
 // `moderatorName` exactly.
 bool isModerator(const DoorSession& session, const ModeratorConfig& config);

@@ -62,6 +62,7 @@ void ModeratorMenu(Moderation& m) {
     } else if (key == "V") {
       viewList(m);
     } else {
+      m.run.letIn = true;
       finishDoor(m);
     }
   }

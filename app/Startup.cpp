@@ -86,6 +86,7 @@ void runStartup(Platform& platform, Door& door, const DosFiles& files, std::stri
   }
   run.section = section::kConfig;
   const ModeratorConfig config = readModeratorConfig(configPathOf(tail, split.slash), files);
+  run.allowMode = readsAsAllowMode(config);
   Moderation moderation{platform, door, files, session, colours, config, run};
   runAccessCheck(moderation);
 }

@@ -29,6 +29,7 @@
 #include <string_view>
 
 #include "door/Emulator.h"
+#include "platform/Dos.h"
 #include "platform/Platform.h"
 
 namespace gw {
@@ -52,7 +53,8 @@ class Door {
   // --- start and end ---
   void DoorInit(const DoorMessageTable& messages, const DoorSettingTable& settings, int& linkMode,
                 int& flowCode, int& irq);
-  [[noreturn]] void DoorShutdown();
+  // `why` travels with the ProgramExit; the bytes and screens do not depend on it.
+  [[noreturn]] void DoorShutdown(Ending why = Ending::kNormal);
   static int32_t ParseNumber(std::string_view text);
   int DetectMultitasker();
   void ReleaseTimeSlice();

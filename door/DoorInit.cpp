@@ -52,7 +52,8 @@ void Door::DoorInit(const DoorMessageTable& messages, const DoorSettingTable& se
     // Nothing has been sent yet and the sysop's terminal is still ours:
     // end cleanly, saying why, instead of running without a line.
     throw ProgramExit{0, "GateWd: COM" + std::to_string(port_) +
-                             " cannot be opened (error " + std::to_string(e.number) + ")"};
+                             " cannot be opened (error " + std::to_string(e.number) + ")",
+                      Ending::kNoLine};
   }
   LinkSetCarrierWatch(1);
   if (linkMode_ == kLinkFossil) messages_[32] += " (Fossil)";
@@ -63,7 +64,7 @@ void Door::DoorInit(const DoorMessageTable& messages, const DoorSettingTable& se
   ClearScreen();
 }
 
-void Door::DoorShutdown() {
+void Door::DoorShutdown(Ending why) {
   if (emulation_ != 0) {
     LinkSend(kReset);
     emulator_->EmulateText(kReset);
@@ -77,7 +78,7 @@ void Door::DoorShutdown() {
   }
   if (linkMode_ == kLinkFossil || linkMode_ == kLinkUart) LinkClose();
   platform_.Console().Refresh();
-  throw ProgramExit{0};
+  throw ProgramExit{0, {}, why};
 }
 
 int32_t Door::ParseNumber(std::string_view text) {

@@ -15,7 +15,7 @@ void Door::HangUp() {
 void Door::CarrierLost() {
   StatusMessage(messages_[15]);
   TickPause(Setting(4));
-  DoorShutdown();
+  DoorShutdown(Ending::kCarrierLost);
 }
 
 }  // namespace gw

@@ -73,7 +73,7 @@ void Door::WaitForKey() {
       PrintLine(messages_[8]);
       TickPause(54);
       HangUp();
-      DoorShutdown();
+      DoorShutdown(Ending::kInactivity);
     }
   }
 }
@@ -96,7 +96,7 @@ void Door::TimeLimitExceeded() {
   RingBell();
   PrintRaw(messages_[19]);
   HangUp();
-  DoorShutdown();
+  DoorShutdown(Ending::kTimeLimit);
 }
 
 void Door::TickPause(int ticks) {

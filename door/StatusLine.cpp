@@ -39,10 +39,10 @@ void Door::PollHotKeys() {
     switch (key.scan) {
       case scan::kAltH:  // hang up
         HangUp();
-        DoorShutdown();
+        DoorShutdown(Ending::kSysopHangUp);
       case scan::kAltX:  // back to the BBS
       case scan::kAltR:
-        if (exitKeys) DoorShutdown();
+        if (exitKeys) DoorShutdown(Ending::kSysopExit);
         break;
       case scan::kAltJ:
         DosShell();

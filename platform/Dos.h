@@ -15,11 +15,26 @@ struct DosError {
   bool inFramework = false;  // raised by the door framework's own operations
 };
 
+// Why a run ended, as far as the framework or the host knows it; the main
+// program adds the verdicts. It decides the return code beside `code` and is
+// told to the sysop afterwards.
+enum class Ending {
+  kNormal,       // DoorShutdown at the end of the program's own course
+  kTimeLimit,
+  kInactivity,
+  kSysopHangUp,  // ALT-H
+  kSysopExit,    // ALT-X, ALT-R
+  kCarrierLost,
+  kSignal,       // a signal that ends the process, in a session without a line
+  kNoLine,       // the caller's line cannot be opened
+};
+
 // The end of the program with a DOS return code. Thrown by the endings and
 // caught only in main, which returns the code.
 struct ProgramExit {
   int code;
   std::string message = {};  // shown on the sysop's terminal once it is restored
+  Ending ending = Ending::kNormal;
 };
 
 // Host errno to the error numbers of the error trap.

@@ -142,7 +142,8 @@ void HostPlatform::Idle() {
     (void)!write(2, kNote, sizeof kNote - 1);
   }
   if (!serial_.IsOpen() && signals_.Caught())
-    throw ProgramExit{0, "GateWd: ended by signal " + std::to_string(signals_.LastSignal())};
+    throw ProgramExit{0, "GateWd: ended by signal " + std::to_string(signals_.LastSignal()),
+                      Ending::kSignal};
 
   struct pollfd fds[5] = {{console_->InputFd(), POLLIN, 0},
                           {serial_.InputFd(), POLLIN, 0},

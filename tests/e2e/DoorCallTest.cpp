@@ -164,7 +164,7 @@ void TermSignal(DoorProcess& d) { d.Signal(SIGTERM); }
 INSTANTIATE_TEST_SUITE_P(
     Calls, Ending,
     ::testing::Values(EndingCase{"MenuCallerHangsUp", false, CallerHangsUp, false, 0},
-                      EndingCase{"MenuSysopHangsUp", false, SysopHangsUp, true, 0},
+                      EndingCase{"MenuSysopHangsUp", false, SysopHangsUp, true, 1},
                       EndingCase{"MenuSysopExits", false, SysopExits, false, 0},
                       EndingCase{"MenuSysopReturns", false, SysopReturns, false, 0},
                       EndingCase{"MenuHangUpSignal", false, HangUpSignal, false, 0},

@@ -66,7 +66,7 @@ const EndingCase kEndings[] = {
     {"ErrorTrap", Caller::kOther, "45", false, "", Nothing, 0, false, true, true},
     {"TimeLimit", Caller::kModerator, "1", true, "", Nothing, 0, true, true, true},
     {"Inactivity", Caller::kModerator, "45", true, "", Nothing, 0, true, true, true},
-    {"AltH", Caller::kModerator, "45", true, "lection:", AltH, 0, true, true, true},
+    {"AltH", Caller::kModerator, "45", true, "lection:", AltH, 1, true, true, true},
     {"AltX", Caller::kModerator, "45", true, "lection:", AltX, 0, false, true, true},
     {"AltR", Caller::kModerator, "45", true, "lection:", AltR, 0, false, true, true},
     {"LostCarrier", Caller::kModerator, "45", true, "lection:", CallerGone, 0, false, false, true},
@@ -141,7 +141,7 @@ TEST_P(Endings, CodeTerminalLineAndNothingLeft) {
     // The BBS still holds the line: it ends only when the door hung it up.
     EXPECT_EQ(door.CallerLineEnded(c.hangsUp ? 5 : 0.3), c.hangsUp);
   }
-  if (c.code == 1) {
+  if (c.caller == Caller::kListed) {  // through GATEEXIT.EXE, which lists what it was given
     const std::vector<std::string> extra = ExtraDescriptors(dir.Read("fds.txt"));
     ASSERT_FALSE(dir.Read("fds.txt").empty());
     if (local) {

@@ -174,7 +174,7 @@ TEST(TelnetConsole, SysopAttachesWatchesLeavesAndHangsUpLater) {
   ASSERT_TRUE(again.Connected());
   EXPECT_TRUE(again.Sees("Bad Caller has been added to the list."));
   again.Types("\x1bh");
-  EXPECT_EQ(door.Wait(), 0);
+  EXPECT_EQ(door.Wait(), 1);  // hung up: never on to the protected door
   EXPECT_TRUE(door.CallerSees("Connection closed by foreign host."));
   EXPECT_TRUE(again.Ended());
   EXPECT_EQ(SocketMode(path), 0u);

@@ -160,6 +160,45 @@ TEST_F(RunTest, CallerLostAtTheRefusalEndsWithOne) {
   EXPECT_TRUE(p.process.calls.empty());
 }
 
+// The return code of endings that are not verdicts: in allow mode nothing
+// but a caller let in or the moderator's exit gives 0, and the sysop's
+// hang-up never lets the caller go on to the protected door.
+struct EndingCase {
+  const char* name;
+  std::string config;
+  const char* first;  // the caller: JOHN DOE, or SAM SYSOP for the moderator
+  const char* last;
+  uint8_t sysopKey;   // an ALT key at the first key wait; 0 for none
+  const char* callerKeys;
+  int code;
+};
+
+class EndingCode : public RunTest, public ::testing::WithParamInterface<EndingCase> {};
+
+TEST_P(EndingCode, ReturnCode) {
+  const EndingCase& c = GetParam();
+  Write("GATEWD1.CFG", c.config);
+  Write("DORINFO1.DEF", Dorinfo(c.first, c.last));
+  if (c.sysopKey != 0) p.LocalScan(c.sysopKey, true, 200);
+  CallerKeys({c.callerKeys});
+
+  EXPECT_EQ(Run("GATEWD1.CFG /DORINFO1.DEF").code, c.code);
+  EXPECT_TRUE(p.process.calls.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, EndingCode,
+    ::testing::Values(
+        // Error 76 in line 400: no list can be read, so nobody is let in.
+        EndingCase{"AllowModeListDirectoryMissing", Config("2", "NODIR\\GATEWD.LST"), "JOHN", "DOE", 0, "", 1},
+        EndingCase{"DenyModeListDirectoryMissing", Config("1", "NODIR\\GATEWD.LST"), "JOHN", "DOE", 0, "", 0},
+        EndingCase{"AllowModeModeratorLeaves", Config("2"), "SAM", "SYSOP", 0, "e", 0},
+        EndingCase{"AllowModeSysopExitAtTheMenu", Config("2"), "SAM", "SYSOP", scan::kAltX, "", 1},
+        EndingCase{"DenyModeSysopExitAtTheMenu", Config("1"), "SAM", "SYSOP", scan::kAltX, "", 0},
+        EndingCase{"DenyModeSysopHangsUp", Config("1"), "SAM", "SYSOP", scan::kAltH, "", 1},
+        EndingCase{"AllowModeSysopHangsUp", Config("2"), "SAM", "SYSOP", scan::kAltH, "", 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(RunTest, ModeratorGoesToTheMenuEvenWhenListed) {
   Write("GATEWD1.CFG", Config("1"));
   Write("GATEWD.LST", Record("Sam Sysop"));
