@@ -94,12 +94,6 @@ void ringBells(Moderation& m) {
 
 }  // namespace
 
-bool isOnList(const std::vector<std::string>& names, std::string_view callerName) {
-  for (const std::string& name : names)
-    if (ProperCase(name) == callerName) return true;
-  return false;
-}
-
 void runAccessCheck(Moderation& m) {
   m.run.section = section::kGreeting;
   m.firstName = ProperCase(firstWord(m.session.callerName));
@@ -108,8 +102,7 @@ void runAccessCheck(Moderation& m) {
   m.run.section = section::kCheck;
   if (isModerator(m.session, m.config)) ModeratorMenu(m);
   m.door.TickPause(kVerifyPause);
-  AccessList list(m.files, m.config.listPath);
-  const std::vector<std::string> names = list.loadNames();
+  const bool listed = AccessList(m.files, m.config.listPath).contains(m.session.callerName);
 
   m.run.section = section::kVerdict;
   AccessMode mode;
@@ -119,7 +112,6 @@ void runAccessCheck(Moderation& m) {
     m.run.section = section::kAllowRefusal;  // where the invalid mode is reported
     throw;
   }
-  const bool listed = isOnList(names, m.session.callerName);
   if (mode == AccessMode::Deny) {
     if (listed) denyRefusal(m);
     denyAccepted(m);

@@ -3,14 +3,12 @@
 //
 //   Moderation      what the check and the menu work on
 //   runAccessCheck  greeting, moderator test, pause, list, verdict
-//   isOnList        the caller's name among the loaded records
 //   finishDoor      the closing sequence: GATEEXIT.EXE when refused, else
 //                   DoorShutdown
 #pragma once
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "app/AccessList.h"
 #include "app/ErrorTrap.h"
@@ -35,9 +33,6 @@ struct Moderation {
 
 // Never returns: the verdict's finishDoor, the menu, or a raised failure.
 [[noreturn]] void runAccessCheck(Moderation& m);
-
-// A loaded name (trailing blanks gone) in proper case equals `callerName`.
-bool isOnList(const std::vector<std::string>& names, std::string_view callerName);
 
 [[noreturn]] void finishDoor(Moderation& m);
 

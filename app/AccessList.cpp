@@ -1,18 +1,54 @@
 #include "app/AccessList.h"
 
+#include <algorithm>
+
 #include "app/Tables.h"
+#include "platform/Dos.h"
 
 namespace gw {
 
 namespace {
+
+constexpr int kBadRecordNumber = 63;
 constexpr int kRemovalPauseTicks = 36;
+constexpr int kLockRetryTicks = 1;
+// Records per read: about 280 KiB.
+constexpr int64_t kBlockRecords = 8192;
+
+bool IsSmallLetter(char c) { return c >= 'a' && c <= 'z'; }
+
+// Reads records `first` to `first + count - 1` into `block`; the bytes past
+// the end of the file are blanks, as in RecordFile::Read.
+void readBlock(RecordFile& file, int64_t first, int64_t count, std::string& block) {
+  block.resize(static_cast<size_t>(count) * kRecordSize);
+  const size_t got = file.ReadAt((first - 1) * kRecordSize, block.data(), block.size());
+  std::fill(block.begin() + static_cast<std::ptrdiff_t>(got), block.end(), ' ');
 }
+
+}  // namespace
 
 int64_t recordCountForLength(int64_t length) { return (length + kRecordSize / 2) / kRecordSize; }
 
 std::string recordName(std::string_view record) {
   const size_t end = record.find_last_not_of(' ');
   return ProperCase(record.substr(0, end == std::string_view::npos ? 0 : end + 1));
+}
+
+bool recordNameIs(std::string_view record, std::string_view name) {
+  const size_t n = name.size();
+  if (n > record.size() || (n > 0 && record[n - 1] == ' ') || (n < record.size() && record[n] != ' '))
+    return false;
+  for (size_t i = 0; i < n; ++i) {
+    // ProperCase letter by letter: small, capital at the start and after
+    // an apostrophe, a blank, a hyphen or a period.
+    char c = record[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    const char before = i == 0 ? ' ' : record[i - 1];
+    if (IsSmallLetter(c) && (before == '\'' || before == ' ' || before == '-' || before == '.'))
+      c = static_cast<char>(c - 'a' + 'A');
+    if (c != name[i]) return false;
+  }
+  return record.find_first_not_of(' ', n) == std::string_view::npos;
 }
 
 AccessList::AccessList(const DosFiles& files, std::string listPath)
@@ -25,63 +61,97 @@ int64_t AccessList::countRecords() {
   return count;
 }
 
-std::vector<std::string> AccessList::loadNames() {
+bool AccessList::contains(std::string_view name) {
   RecordFile list = files_.OpenRecords(listPath_);
-  // A file too short to hold half a record holds no name (0 to 17 bytes).
-  const int64_t count = recordCountForLength(list.Length());
-  std::vector<std::string> names;
-  names.reserve(static_cast<size_t>(count));
-  for (int64_t k = 1; k <= count; ++k) {
-    std::string record = list.Read(k);
-    const size_t end = record.find_last_not_of(' ');
-    record.erase(end == std::string::npos ? 0 : end + 1);
-    names.push_back(std::move(record));
+  const int64_t n = recordCountForLength(list.Length());
+  std::string block;
+  bool found = false;
+  for (int64_t first = 1; first <= n && !found; first += kBlockRecords) {
+    readBlock(list, first, std::min(kBlockRecords, n - first + 1), block);
+    const std::string_view records = block;
+    for (size_t at = 0; at < records.size() && !found; at += kRecordSize)
+      found = recordNameIs(records.substr(at, kRecordSize), name);
   }
   list.Close();
-  return names;
+  return found;
 }
 
 int64_t AccessList::open() {
   file_ = files_.OpenRecords(listPath_);
-  return recordCountForLength(file_.Length());
+  count_ = 0;
+  records_ = recordCountForLength(file_.Length());
+  return records_;
 }
 
-std::string AccessList::readRecord(int64_t k) {
+std::string_view AccessList::readRecord(int64_t k) {
   if (!file_.IsOpen()) open();
-  return file_.Read(k);
+  if (k < first_ || k >= first_ + count_) {
+    if (k < 1) throw DosError{kBadRecordNumber};
+    count_ = std::clamp<int64_t>(records_ - k + 1, 1, kBlockRecords);
+    readBlock(file_, k, count_, block_);
+    first_ = k;
+  }
+  return std::string_view(block_).substr(static_cast<size_t>(k - first_) * kRecordSize, kRecordSize);
 }
 
-void AccessList::close() { file_.Close(); }
+void AccessList::close() {
+  count_ = 0;
+  file_.Close();
+}
 
 int64_t AccessList::appendName(const std::function<std::string()>& askName) {
   RecordFile list = files_.OpenRecords(listPath_);
-  const int64_t k = recordCountForLength(list.Length()) + 1;
-  list.Write(k, askName());
+  int64_t k = recordCountForLength(list.Length()) + 1;
+  const std::string name = askName();
   list.Close();
+  // The number is fixed again in turn: an add or a removal on another node
+  // may have changed the list while the name was typed.
+  RecordFile locked = files_.LockRecords(listPath_, {});
+  k = recordCountForLength(locked.Length()) + 1;
+  locked.Write(k, name);
+  locked.Close();
   return k;
 }
 
 // The list is never deleted before its copy is whole: the copy is synced
 // and then renamed over the list in one step, so that a reader on another
 // node, a killed door or a machine that stops sees the old list or the new
-// one. Only a removal that leaves no record deletes the list.
-void AccessList::removeRecord(int64_t k, Door& door, const std::function<void()>& replacing) {
+// one. Only a removal that leaves no record deletes the list. The lock is
+// held from before the copy is made until the copy has taken the list's
+// place, so no other add or removal falls between.
+void AccessList::removeRecord(std::string_view name, Door& door, const std::function<void()>& replacing) {
   const char* copyName = files_.SameFile(listPath_, kListCopyName) ? kOtherListCopyName : kListCopyName;
-  if (files_.FEXIST(copyName)) files_.Delete(copyName);
-  RecordFile copy = files_.OpenRecords(copyName);
-  int64_t written = 0;
-  file_.Close();
-  RecordFile list = files_.OpenRecords(listPath_);
+  close();
+  RecordFile list = files_.LockRecords(listPath_, [&] { door.TickPause(kLockRetryTicks); });
+  RecordFile copy = files_.CreateRecords(copyName);
   const int64_t n = recordCountForLength(list.Length());
-  for (int64_t i = 1; i <= n; ++i) {
-    if (i == k) continue;
-    copy.Write(++written, list.Read(i));
+  std::string block;
+  int64_t written = 0;  // bytes
+  bool found = false;
+  for (int64_t first = 1; first <= n; first += kBlockRecords) {
+    readBlock(list, first, std::min(kBlockRecords, n - first + 1), block);
+    const std::string_view records = block;
+    size_t cut = records.size();
+    for (size_t at = 0; at < records.size() && !found; at += kRecordSize)
+      if (recordNameIs(records.substr(at, kRecordSize), name)) {
+        found = true;
+        cut = at;
+      }
+    // The records before the removed one and those after it, as two writes.
+    for (const std::string_view part : {records.substr(0, cut), records.substr(std::min(cut + kRecordSize, records.size()))}) {
+      if (part.empty()) continue;
+      copy.WriteAt(written, part);
+      written += static_cast<int64_t>(part.size());
+    }
   }
+  if (replacing) replacing();
   copy.Sync();
   copy.Close();
-  list.Close();
   door.TickPause(kRemovalPauseTicks);
-  if (replacing) replacing();
+  if (!found) {  // removed by another door meanwhile: the list stays
+    files_.Delete(copyName);
+    return;
+  }
   if (written == 0) {
     files_.Delete(listPath_);
     files_.Delete(copyName);

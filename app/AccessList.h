@@ -1,25 +1,28 @@
 // The access list: a file of 35-byte name records at `listPath`, opened and
-// closed by each operation. Opening creates a missing list, empty.
+// closed by each operation. Opening creates a missing list, empty. The list
+// is read in large blocks and nothing of it is kept beyond one block, so
+// memory does not grow with the list.
 //
 //   countRecords            the record count (length / 35, to the nearest)
-//   loadNames               every record, trailing blanks removed
+//   contains                a name among the records: the access check
 //   open/readRecord/close   record by record for the menu's view and removal
 //   appendName              a new record after the last
 //   removeRecord            the list without one record, never lost meanwhile
+//
+// An add and a removal on one list take turns through an advisory lock on
+// the list file; readers (the check, the count, the view) never wait for it.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "door/Door.h"
 #include "platform/files/DosFiles.h"
 
 namespace gw {
 
-inline constexpr int kMaxLoadedNames = 999;
 inline constexpr const char* kListCopyName = "GATE-LST.TMP";
 // The copy's name when the list itself is called GATE-LST.TMP here.
 inline constexpr const char* kOtherListCopyName = "GATE-LS2.TMP";
@@ -30,31 +33,40 @@ int64_t recordCountForLength(int64_t length);
 // The text of a record without trailing blanks, in proper case.
 std::string recordName(std::string_view record);
 
+// recordName(record) == name, compared in place.
+bool recordNameIs(std::string_view record, std::string_view name);
+
 class AccessList {
  public:
   AccessList(const DosFiles& files, std::string listPath);
 
   int64_t countRecords();
-  // Every record in order, trailing blanks removed (not yet proper-cased).
-  // Empty when the list is empty (shorter than 18 bytes: no whole record).
-  std::vector<std::string> loadNames();
+  // Some record's recordName equals `name`. A file too short for a whole
+  // record (under 18 bytes) holds none.
+  bool contains(std::string_view name);
 
   // Held open by the menu while it steps through the records.
   int64_t open();                      // opens (creating when missing); the record count
-  std::string readRecord(int64_t k);   // 35 bytes, blanks included; opens when closed
+  // 35 bytes, blanks included, valid until the next call; opens when closed.
+  std::string_view readRecord(int64_t k);
   void close();
 
   // Opens the list and fixes the new record's number (count + 1), then asks
-  // `askName` for the name (already in proper case) while the list is open,
-  // writes it as a blank-filled 35-byte record and closes. Gives the number.
+  // `askName` for the name (already in proper case) while the list is open.
+  // Then, in turn with other adds and removals, writes it as a blank-filled
+  // 35-byte record after the records the list holds by then, and closes.
+  // Gives the record's number.
   int64_t appendName(const std::function<std::string()>& askName);
 
-  // Rewrites the list without record k through GATE-LST.TMP in the current
-  // directory; closes the list held open first and pauses 36 ticks. The list
-  // file is replaced atomically, so that it is at every moment the old list
-  // or the new one; when no record is left it is deleted. `replacing`, when
-  // given, is told once the copy is done and the list is about to change.
-  void removeRecord(int64_t k, Door& door, const std::function<void()>& replacing = {});
+  // Rewrites the list without the first record whose recordName is `name`,
+  // through GATE-LST.TMP in the current directory; closes the list held
+  // open first. Waits for its turn (in tick pauses, nothing said), finds
+  // the record again, copies the others, pauses 36 ticks and puts the copy
+  // in the list's place atomically, so that the list is at every moment
+  // the old one or the new one; when no record is left it is deleted, and
+  // when the name is gone meanwhile the list stays as it is. `replacing`,
+  // when given, is told once the copying loop has ended.
+  void removeRecord(std::string_view name, Door& door, const std::function<void()>& replacing = {});
 
   // FEXIST on the list path.
   bool exists() const;
@@ -63,6 +75,12 @@ class AccessList {
   const DosFiles& files_;
   std::string listPath_;
   RecordFile file_;
+  int64_t records_ = 0;  // the count when opened
+  // The block of records readRecord serves from: records first_ to
+  // first_ + count_ - 1.
+  std::string block_;
+  int64_t first_ = 0;
+  int64_t count_ = 0;
 };
 
 }  // namespace gw

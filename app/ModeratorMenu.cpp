@@ -94,14 +94,14 @@ void removeName(Moderation& m) {
   const int64_t count = list.open();
   int64_t found = 0;
   for (int64_t k = 1; k <= count && found == 0; ++k)
-    if (recordName(list.readRecord(k)) == target) found = k;
+    if (recordNameIs(list.readRecord(k), target)) found = k;
   if (found == 0) {
     list.close();
     return;
   }
   d.PrintLine(" ");
   d.PrintLine(d.CentreText("Removing " + target + " from bad user file, please wait."));
-  list.removeRecord(found, d, [&] { m.run.section = section::kReplaceList; });
+  list.removeRecord(target, d, [&] { m.run.section = section::kReplaceList; });
   d.PrintLine(" ");
   d.PrintLine(d.CentreText(target + " has been removed for the list."));
   d.TickPause(kMessagePause);
@@ -127,7 +127,7 @@ void viewList(Moderation& m) {
       d.ClearScreen();
       d.PrintLine(" ");
     }
-    d.PrintLine(d.CentreText(c.cyan + list.readRecord(k)));
+    d.PrintLine(d.CentreText(c.cyan + std::string(list.readRecord(k))));
   }
   d.BlankLines(1);
   d.PrintLine("Press a key to continue");

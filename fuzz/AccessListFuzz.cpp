@@ -3,7 +3,6 @@
 // bytes on disk; the first byte may also ask for a removal or an append,
 // whose result is checked against the records before it.
 #include <string>
-#include <vector>
 
 #include "app/AccessList.h"
 #include "fake/FakePlatform.h"
@@ -41,27 +40,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int64_t n = list.countRecords();
   Check(n == (static_cast<int64_t>(file.size()) + gw::kRecordSize / 2) / gw::kRecordSize);
 
-  const std::vector<std::string> names = list.loadNames();
-  Check(static_cast<int64_t>(names.size()) == n);
   Check(list.open() == n);
   for (int64_t k = 1; k <= n; ++k) {
-    const std::string record = list.readRecord(k);
+    const std::string record(list.readRecord(k));
     Check(record == RecordOf(file, k));
-    const std::string& name = names[static_cast<size_t>(k - 1)];
-    Check(record.compare(0, name.size(), name) == 0 && (name.empty() || name.back() != ' '));
-    Check(record.find_first_not_of(' ', name.size()) == std::string::npos);
-    Check(gw::recordName(record).size() == name.size());
+    Check(gw::recordNameIs(record, gw::recordName(record)));
   }
   list.close();
+  for (int64_t k = 1; k <= n && k <= 50; ++k) Check(list.contains(gw::recordName(RecordOf(file, k))));
 
   gw::fake::FakePlatform platform;
   gw::Door door(platform);
   switch (op % 3) {
     case 1: {  // remove one record
       if (n == 0) break;
-      const int64_t k = 1 + (op / 3) % n;
+      // The first record of the same name as record k goes.
+      const std::string name = gw::recordName(RecordOf(file, 1 + (op / 3) % n));
+      int64_t k = 1;
+      while (gw::recordName(RecordOf(file, k)) != name) ++k;
       gw::fuzz::WriteFile(gw::kListCopyName, "stale");
-      list.removeRecord(k, door);
+      list.removeRecord(name, door);
       Check(!files.FEXIST(gw::kListCopyName));
       if (n == 1) {
         Check(!files.FEXIST(kList));

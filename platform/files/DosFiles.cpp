@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,9 +24,19 @@ constexpr int kInputPastEnd = 62;
 constexpr int kBadRecordNumber = 63;
 constexpr int kFileExists = 58;
 constexpr int kRenameAcrossDisks = 74;
+constexpr int kPathFileAccess = 75;
 constexpr char kCtrlZ = 0x1A;
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// A name component as DOS takes it: trailing blanks and dots do not count
+// ("GATEWD.LST " is GATEWD.LST). "." and ".." stay, and so does a name of
+// nothing else.
+std::string_view DosComponent(std::string_view part) {
+  if (part == "." || part == "..") return part;
+  const size_t end = part.find_last_not_of(" .");
+  return end == std::string_view::npos ? part : part.substr(0, end + 1);
+}
 
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -45,6 +56,33 @@ std::string Join(const std::string& dir, std::string_view name) {
 bool EntryExists(const std::string& path) {
   struct stat st;
   return ::lstat(path.c_str(), &st) == 0;
+}
+
+// A symbolic link the door may write through: its own or root's. One that
+// another account planted is never followed for writing.
+bool IsLink(const std::string& path, bool* trusted) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return false;
+  *trusted = st.st_uid == ::geteuid() || st.st_uid == 0;
+  return true;
+}
+
+// open(2) for writing: a link as the last component is followed only when
+// it is trusted; otherwise -1 with errno ELOOP.
+int OpenUnlessForeignLink(const std::string& path, int flags) {
+  const int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd >= 0 || errno != ELOOP) return fd;
+  bool trusted = false;
+  if (IsLink(path, &trusted) && trusted) return ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+  errno = ELOOP;
+  return -1;
+}
+
+// The descriptor's file is the one `path` names, not a link.
+bool SameEntry(int fd, const std::string& path) {
+  struct stat held, named;
+  return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+         held.st_ino == named.st_ino;
 }
 
 // The entries of a directory, sorted so that a choice among several
@@ -138,17 +176,18 @@ struct Fd {
   }
 };
 
-// Copies `from` to a new file `to` and syncs it; `to` is removed again when
-// anything fails. `mode` < 0 keeps the permissions that creation gives.
-void CopyAndSync(const std::string& from, const std::string& to, int mode) {
-  Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
-  if (in.fd < 0) RaiseErrno();
-  Fd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+// Copies the file open at `in` to a new file `to` and syncs it; `to` is
+// created exclusively and never through a link (whatever has its name is
+// removed first), and removed again when anything fails. `mode` < 0 keeps
+// the permissions that creation gives.
+void CopyAndSync(int in, const std::string& to, int mode) {
+  if (::unlink(to.c_str()) != 0 && errno != ENOENT) RaiseErrno();
+  Fd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
   if (out.fd < 0) RaiseErrno();
   try {
     char buf[65536];
     for (;;) {
-      const ssize_t n = ::read(in.fd, buf, sizeof buf);
+      const ssize_t n = ::read(in, buf, sizeof buf);
       if (n < 0) {
         if (errno == EINTR) continue;
         RaiseErrno();
@@ -240,14 +279,16 @@ std::string TextFile::ReadLine() {
   std::string line;
   for (;;) {
     if (pos_ >= buffer_.size() && !Fill()) return line;  // last line without a line end
-    const char c = buffer_[pos_++];
-    if (c == '\n') return line;
-    if (c == '\r') {
-      if (pos_ < buffer_.size() || Fill())
-        if (buffer_[pos_] == '\n') ++pos_;
-      return line;
+    const std::string_view rest = std::string_view(buffer_).substr(pos_);
+    const size_t end = rest.find_first_of("\r\n");
+    if (line.size() < kMaxLineLength) line.append(rest.substr(0, std::min(end, kMaxLineLength - line.size())));
+    if (end == std::string_view::npos) {
+      pos_ = buffer_.size();
+      continue;
     }
-    line += c;
+    pos_ += end + 1;
+    if (rest[end] == '\r' && (pos_ < buffer_.size() || Fill()) && buffer_[pos_] == '\n') ++pos_;
+    return line;
   }
 }
 
@@ -300,6 +341,24 @@ void RecordFile::Write(int64_t record, std::string_view bytes) {
   WriteAll(fd_, full, static_cast<off_t>((record - 1) * kRecordSize), true);
 }
 
+size_t RecordFile::ReadAt(int64_t offset, char* into, size_t count) {
+  size_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::pread(fd_, into + done, count - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      RaiseErrno();
+    }
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return done;
+}
+
+void RecordFile::WriteAt(int64_t offset, std::string_view bytes) {
+  WriteAll(fd_, bytes, static_cast<off_t>(offset), true);
+}
+
 void RecordFile::Sync() {
   if (::fsync(fd_) != 0) RaiseErrno();
 }
@@ -346,7 +405,7 @@ DosFiles::Resolved DosFiles::Resolve(std::string_view dosName) const {
   }
 
   for (size_t i = 0; i < parts.size(); ++i) {
-    const std::string_view part = parts[i];
+    const std::string_view part = DosComponent(parts[i]);
     std::string exact = Join(cur, part);
     if (part == "." || part == ".." || EntryExists(exact)) {
       cur = std::move(exact);
@@ -366,7 +425,7 @@ DosFiles::Resolved DosFiles::Resolve(std::string_view dosName) const {
     // Not there: the rest is taken as given, for creation.
     out.parentMissing = i + 1 < parts.size();
     cur = std::move(exact);
-    for (size_t j = i + 1; j < parts.size(); ++j) cur = Join(cur, parts[j]);
+    for (size_t j = i + 1; j < parts.size(); ++j) cur = Join(cur, DosComponent(parts[j]));
     break;
   }
   out.path = cur.empty() ? "." : cur;
@@ -377,13 +436,26 @@ std::string DosFiles::HostPath(std::string_view dosName) const { return Resolve(
 
 namespace {
 
-// Opens a resolved name, raising the DOS error for the failure.
+// Opens a resolved name, raising the DOS error for the failure. Only a
+// regular file is taken, and the opening never waits (as it would for a
+// FIFO); O_NONBLOCK stays, it means nothing for a regular file. A file
+// opened for writing is not reached through another account's link.
 int OpenResolved(std::string_view dosName, const std::string& path, bool parentMissing, int flags) {
   if (dosName.empty()) throw DosError{kBadFileName};
-  const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
-  if (fd >= 0) return fd;
-  if (errno == ENOENT && parentMissing) throw DosError{kPathNotFound};
-  RaiseErrno();
+  flags |= O_NONBLOCK;
+  const int fd = (flags & (O_WRONLY | O_RDWR)) != 0 ? OpenUnlessForeignLink(path, flags)
+                                                     : ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    if (errno == ENOENT && parentMissing) throw DosError{kPathNotFound};
+    if (errno == ELOOP || errno == ENXIO) throw DosError{kPathFileAccess};
+    RaiseErrno();
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throw DosError{kPathFileAccess};
+  }
+  return fd;
 }
 
 }  // namespace
@@ -419,10 +491,42 @@ RecordFile DosFiles::OpenRecords(std::string_view dosName) const {
   try {
     return RecordFile(OpenResolved(dosName, r.path, r.parentMissing, O_RDWR | O_CREAT));
   } catch (const DosError& e) {
-    // A list the door may only read still serves for reading, as on DOS.
-    if (e.number != 70 || !EntryExists(r.path)) throw;
+    // A list the door may only read still serves for reading, as on DOS;
+    // so does one reached through another account's link.
+    if ((e.number != 70 && e.number != kPathFileAccess) || !EntryExists(r.path)) throw;
   }
   return RecordFile(OpenResolved(dosName, r.path, r.parentMissing, O_RDONLY));
+}
+
+RecordFile DosFiles::LockRecords(std::string_view dosName, const std::function<void()>& wait) const {
+  const Resolved r = Resolve(dosName);
+  for (;;) {
+    RecordFile file(OpenResolved(dosName, r.path, r.parentMissing, O_RDWR | O_CREAT));
+    if (wait) {
+      while (::flock(file.fd_, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK && errno != EINTR) RaiseErrno();
+        wait();
+      }
+    } else {
+      while (::flock(file.fd_, LOCK_EX) != 0)
+        if (errno != EINTR) RaiseErrno();
+    }
+    struct stat held, named;
+    if (::fstat(file.fd_, &held) != 0) RaiseErrno();
+    if (::stat(r.path.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+      return file;
+    // Replaced or deleted while this one waited: lock the file now named.
+  }
+}
+
+RecordFile DosFiles::CreateRecords(std::string_view dosName) const {
+  if (dosName.empty()) throw DosError{kBadFileName};
+  const Resolved r = Resolve(dosName);
+  if (::unlink(r.path.c_str()) != 0 && errno != ENOENT) RaiseErrno();
+  const int fd = ::open(r.path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd >= 0) return RecordFile(fd);
+  if (errno == ENOENT && r.parentMissing) throw DosError{kPathNotFound};
+  RaiseErrno();
 }
 
 void DosFiles::AppendLine(std::string_view dosName, std::string_view text) const {
@@ -464,17 +568,30 @@ void DosFiles::Replace(std::string_view fromDos, std::string_view toDos) const {
   const std::string from = Resolve(fromDos).path;
   const Resolved to = Resolve(toDos);
   std::string target = to.path;
-  // A list reached through a symbolic link is replaced where the link points.
-  if (char* real = ::realpath(target.c_str(), nullptr); real != nullptr) {
-    target = real;
-    std::free(real);
+  // A list reached through a symbolic link is replaced where the link
+  // points, unless another account's link it is: that link is replaced.
+  bool trusted = true;
+  if (!IsLink(target, &trusted) || trusted) {
+    if (char* real = ::realpath(target.c_str(), nullptr); real != nullptr) {
+      target = real;
+      std::free(real);
+    }
   }
+  // The new file is held open from here, so that what is renamed is the
+  // file itself, never a link put in its place.
+  Fd in(::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (in.fd < 0) {
+    if (errno == ELOOP) throw DosError{kPathFileAccess};
+    RaiseErrno();
+  }
+  if (struct stat st; ::fstat(in.fd, &st) != 0 || !S_ISREG(st.st_mode)) throw DosError{kPathFileAccess};
   // The new file keeps the old one's permissions where it can.
   int mode = -1;
   if (struct stat st; ::stat(target.c_str(), &st) == 0) {
     mode = static_cast<int>(st.st_mode & 07777);
-    (void)::chmod(from.c_str(), static_cast<mode_t>(mode));
+    (void)::fchmod(in.fd, static_cast<mode_t>(mode));
   }
+  if (!SameEntry(in.fd, from)) throw DosError{kPathFileAccess};
   if (::rename(from.c_str(), target.c_str()) == 0) {
     SyncDirectory(DirectoryOf(target));
     return;
@@ -485,7 +602,7 @@ void DosFiles::Replace(std::string_view fromDos, std::string_view toDos) const {
   // Another file system: a synced copy beside the target takes its place.
   std::string beside = Join(DirectoryOf(target), BaseName(from));
   if (beside == target) beside += ".TMP";
-  CopyAndSync(from, beside, mode);
+  CopyAndSync(in.fd, beside, mode);
   if (::rename(beside.c_str(), target.c_str()) != 0) {
     const int err = errno;
     ::unlink(beside.c_str());
@@ -507,7 +624,9 @@ bool DosFiles::FEXIST(std::string_view dosName) const {
     size_t cut = 0;  // where the last component starts
     for (size_t i = 0; i < dosName.size(); ++i)
       if (IsSeparator(dosName[i]) || (i == 1 && dosName[1] == ':')) cut = i + 1;
-    const std::string_view pattern = dosName.substr(cut);
+    std::string_view pattern = dosName.substr(cut);
+    if (pattern.find_first_of("*?") == std::string_view::npos) pattern = DosComponent(pattern);
+    else pattern = pattern.substr(0, pattern.find_last_not_of(' ') + 1);
     if (pattern.empty()) return false;
     std::string dir = cut == 0 ? std::string() : Resolve(dosName.substr(0, cut)).path;
     if (dir == ".") dir.clear();

@@ -2,16 +2,25 @@
 // it: "\" and "/" both separate directories; each component is matched
 // exactly first and otherwise without regard to letter case; a leading
 // drive such as "C:" is the host root unless GATEWD_DRIVE_C names a
-// directory for it; a file that does not exist yet is created under the
+// directory for it; trailing blanks and dots of a component are ignored, as
+// DOS ignores them; a file that does not exist yet is created under the
 // name as given. Every failure raises DosError with the error number of the
 // error trap (53 file not found, 76 path not found, 62 input past end ...).
 //
-//   DosFiles      name resolution, FEXIST, delete, rename, replace, append
+// Files are read only when they are regular files (a FIFO, a device or a
+// directory is 75, path/file access error; nothing waits in the opening).
+// Nothing is written through a symbolic link that belongs to another
+// account than this one or root, and the files the door creates for itself
+// are created anew, never through a link.
+//
+//   DosFiles      name resolution, FEXIST, delete, rename, replace, append,
+//                 the list locked for a change
 //   TextFile      a text file read line by line (CR LF or LF ends a line)
-//   RecordFile    fixed 35-byte records, read and write
+//   RecordFile    fixed 35-byte records, read and write, also in blocks
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -20,10 +29,13 @@
 namespace gw {
 
 inline constexpr int kRecordSize = 35;
+// The longest text line kept; the rest of a longer line is read and dropped.
+inline constexpr size_t kMaxLineLength = 32767;
 
 // A text file opened shared for reading. A line ends at CR LF, at a lone LF
 // or at a lone CR; no CR is ever part of a line. A Ctrl-Z byte ends the
-// file. Reading past the last line raises 62.
+// file. A line keeps its first kMaxLineLength bytes. Reading past the last
+// line raises 62.
 class TextFile {
  public:
   TextFile() = default;  // closed
@@ -62,6 +74,9 @@ class RecordFile {
   int64_t Length();                                   // in bytes
   std::string Read(int64_t record);                   // kRecordSize bytes
   void Write(int64_t record, std::string_view bytes); // bytes padded or cut to kRecordSize
+  // Up to `count` bytes from byte `offset`; fewer only at the end of the file.
+  size_t ReadAt(int64_t offset, char* into, size_t count);
+  void WriteAt(int64_t offset, std::string_view bytes);
   void Sync();                                        // to stable storage
   void Close();
   bool IsOpen() const { return fd_ >= 0; }
@@ -95,6 +110,18 @@ class DosFiles {
   std::string ReadBytes(std::string_view dosName, size_t count) const;
   // Opens for record access; a missing file is created empty.
   virtual RecordFile OpenRecords(std::string_view dosName) const;
+  // Opens for record access, for writing (a file the door may not write is
+  // 70) and created when missing, and takes an advisory lock on it that
+  // ends with the descriptor, so that a killed door never leaves it held.
+  // While another process holds it, `wait` runs between tries (empty: the
+  // call blocks). Once locked, the name must still lead to the locked file;
+  // when a replacement or a deletion came first, the file now named is
+  // locked instead.
+  virtual RecordFile LockRecords(std::string_view dosName, const std::function<void()>& wait) const;
+  // Creates a new, empty file for record access, exclusively and never
+  // through a link; whatever has the name already (a file, a link) is
+  // removed first, as the name it is.
+  virtual RecordFile CreateRecords(std::string_view dosName) const;
   // Appends `text` and CR LF to a text file, created when missing.
   virtual void AppendLine(std::string_view dosName, std::string_view text) const;
 
@@ -103,7 +130,8 @@ class DosFiles {
   // Puts the file `fromDos` in the place of `toDos` so that `toDos` is at
   // every moment either the old file or the new one, whole: an atomic
   // rename over it, or, across file systems, a synced copy beside `toDos`
-  // renamed over it. `fromDos` is gone afterwards.
+  // renamed over it. `fromDos` is gone afterwards. `fromDos` must be a
+  // regular file, not a link; it takes the old file's permissions.
   virtual void Replace(std::string_view fromDos, std::string_view toDos) const;
 
   // Both names lead to one existing file.

@@ -32,6 +32,29 @@ TEST(AccessListCount, RecordNameDropsTrailingBlanksAndProperCases) {
   EXPECT_EQ(recordName(std::string(35, ' ')), "");
 }
 
+// The in-place compare agrees with recordName on records of the bytes that
+// matter to it: blanks, separators, letters of both cases, others.
+TEST(AccessListCount, InPlaceCompareAgreesWithRecordName) {
+  const std::string alphabet = " .'-aAzZq\xe9";
+  uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+  auto record = [&] {
+    std::string r(35, ' ');
+    const size_t length = next() % 36;
+    for (size_t i = 0; i < length; ++i) r[i] = alphabet[(next() >> 8) % alphabet.size()];
+    return r;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    const std::string a = record();
+    std::string b = a;
+    b[(next() >> 8) % 35] = alphabet[(next() >> 8) % alphabet.size()];
+    EXPECT_TRUE(recordNameIs(a, recordName(a))) << a;
+    EXPECT_EQ(recordNameIs(a, recordName(b)), recordName(a) == recordName(b)) << a << "|" << b;
+  }
+  EXPECT_FALSE(recordNameIs(Record("Ann"), "Ann "));
+  EXPECT_FALSE(recordNameIs(Record("Ann"), std::string(36, 'A')));
+}
+
 class AccessListTest : public ::testing::Test {
  protected:
   test::TempDir dir;
@@ -50,28 +73,31 @@ class AccessListTest : public ::testing::Test {
   std::string WithoutThird() const { return Join({five[0], five[1], five[3], five[4]}); }
 };
 
-TEST_F(AccessListTest, LoadNamesOfEveryRecord) {
+TEST_F(AccessListTest, ContainsComparesRecordNames) {
   struct {
     const char* what;
     std::string bytes;
-    std::vector<std::string> names;
+    std::vector<std::string> in, out;
   } const cases[] = {
-      {"one byte", "x", {}},
-      {"seventeen bytes", std::string(17, 'y'), {}},  // too short for a record: empty
-      {"a partial record", "Ann" + std::string(17, ' '), {"Ann"}},
-      {"blanks kept in front", Record("  Bob") + Record("CAROL C"), {"  Bob", "CAROL C"}},
-      {"an empty record counts", Record("") + Record("Dan"), {"", "Dan"}},
+      {"one byte", "x", {}, {"X", ""}},
+      {"seventeen bytes", std::string(17, 'y'), {}, {"Y" + std::string(16, 'y'), ""}},  // no whole record
+      {"a partial record", "Ann" + std::string(17, ' '), {"Ann"}, {"Ann "}},
+      {"blanks kept in front", Record("  Bob") + Record("CAROL C"), {"  Bob", "Carol C"}, {"Bob", "CAROL C"}},
+      {"an empty record counts", Record("") + Record("Dan"), {"", "Dan"}, {" "}},
+      {"proper case", Record("mARY-ANN o'neil") + std::string(35, 'C'), {"Mary-Ann O'Neil", "C" + std::string(34, 'c')}, {}},
   };
   for (const auto& c : cases) {
     dir.Write("GATE.LST", c.bytes);
-    EXPECT_EQ(AccessList(files, "gate.lst").loadNames(), c.names) << c.what;
+    AccessList list(files, "gate.lst");
+    for (const std::string& name : c.in) EXPECT_TRUE(list.contains(name)) << c.what << ": " << name;
+    for (const std::string& name : c.out) EXPECT_FALSE(list.contains(name)) << c.what << ": " << name;
   }
 }
 
 TEST_F(AccessListTest, MissingListIsEmptyAndLeftBehindEmpty) {
   AccessList list(files, "LISTS\\GATE.LST");
   std::filesystem::create_directory("lists");
-  EXPECT_TRUE(list.loadNames().empty());
+  EXPECT_FALSE(list.contains(""));
   EXPECT_TRUE(dir.Exists("lists/GATE.LST"));
   EXPECT_EQ(dir.Read("lists/GATE.LST"), "");
   EXPECT_EQ(list.countRecords(), 0);
@@ -87,14 +113,26 @@ TEST_F(AccessListTest, ListInAMissingDirectoryIsPathNotFound) {
   }
 }
 
-TEST_F(AccessListTest, LoadsPastNineHundredNinetyNine) {
+// Lists longer than one block of reading, for the check, the view and the
+// removal.
+TEST_F(AccessListTest, ListsOfManyBlocks) {
+  constexpr int kCount = 20000;
   std::string bytes;
-  for (int i = 1; i <= 1200; ++i) bytes += Record("Name " + std::to_string(i));
+  for (int i = 1; i <= kCount; ++i) bytes += Record("Name " + std::to_string(i));
   dir.Write("GATE.LST", bytes);
-  const std::vector<std::string> names = AccessList(files, "GATE.LST").loadNames();
-  ASSERT_EQ(names.size(), 1200u);
-  EXPECT_EQ(names[998], "Name 999");
-  EXPECT_EQ(names[1199], "Name 1200");
+  AccessList list(files, "GATE.LST");
+  for (const int i : {1, 999, 8192, 8193, 16385, kCount}) EXPECT_TRUE(list.contains("Name " + std::to_string(i))) << i;
+  EXPECT_FALSE(list.contains("Name 20001"));
+  ASSERT_EQ(list.open(), kCount);
+  for (int i = 1; i <= kCount; ++i)
+    if (list.readRecord(i) != std::string_view(bytes).substr((i - 1) * 35, 35)) ADD_FAILURE() << "record " << i;
+  EXPECT_EQ(list.readRecord(3), Record("Name 3"));  // back to an earlier block
+  list.close();
+  for (const int i : {8193, 1, kCount}) {
+    list.removeRecord("Name " + std::to_string(i), door);
+    bytes.erase(bytes.find(Record("Name " + std::to_string(i))), 35);
+    EXPECT_EQ(dir.Read("GATE.LST"), bytes) << i;
+  }
 }
 
 TEST_F(AccessListTest, AppendNameAfterTheCountedRecords) {
@@ -138,18 +176,18 @@ TEST_F(AccessListTest, RemoveKeepsTheOthersInOrderByteForByte) {
   AccessList list(files, "GATE.LST");
   ASSERT_EQ(list.open(), 5);  // the menu holds it open while it searches
   const uint64_t before = platform.idles;
-  list.removeRecord(3, door);
+  list.removeRecord(recordName(five[2]), door);
   EXPECT_GE(platform.idles - before, 36u);  // the pause
   EXPECT_EQ(dir.Read("GATE.LST"), WithoutThird());
   EXPECT_FALSE(dir.Exists("GATE-LST.TMP"));
-  list.removeRecord(1, door);  // a second removal in a row
+  list.removeRecord("Ann Able", door);  // a second removal in a row
   EXPECT_EQ(dir.Read("GATE.LST"), Join({five[1], five[3], five[4]}));
 }
 
 TEST_F(AccessListTest, RemovingTheLastRecordDeletesTheList) {
   dir.Write("GATE.LST", Record("Only One"));
   AccessList list(files, "GATE.LST");
-  list.removeRecord(1, door);
+  list.removeRecord("Only One", door);
   EXPECT_FALSE(dir.Exists("GATE.LST"));
   EXPECT_FALSE(dir.Exists("GATE-LST.TMP"));
   EXPECT_EQ(list.countRecords(), 0);  // the next count creates it again, empty
@@ -158,7 +196,7 @@ TEST_F(AccessListTest, RemovingTheLastRecordDeletesTheList) {
 
 TEST_F(AccessListTest, AListNamedLikeTheCopyIsNotDeletedAsAStaleCopy) {
   dir.Write("gate-lst.tmp", Join(five));
-  AccessList(files, "GATE-LST.TMP").removeRecord(3, door);
+  AccessList(files, "GATE-LST.TMP").removeRecord(recordName(five[2]), door);
   EXPECT_EQ(dir.Read("gate-lst.tmp"), WithoutThird());
   EXPECT_FALSE(dir.Exists("GATE-LS2.TMP"));
 }
@@ -190,6 +228,14 @@ class StoppingFiles : public DosFiles {
     Step();
     DosFiles::Replace(from, to);
   }
+  RecordFile LockRecords(std::string_view name, const std::function<void()>& wait) const override {
+    Step();
+    return DosFiles::LockRecords(name, wait);
+  }
+  RecordFile CreateRecords(std::string_view name) const override {
+    Step();
+    return DosFiles::CreateRecords(name);
+  }
 
  private:
   void Step() const {
@@ -206,7 +252,7 @@ TEST_F(AccessListTest, RemovalStoppedAtAnyStepLeavesTheListWhole) {
     AccessList list(stopping, "GATE.LST");
     bool stopped = false;
     try {
-      list.removeRecord(3, door);
+      list.removeRecord(recordName(five[2]), door);
     } catch (const DosError&) {
       stopped = true;
     }
@@ -223,10 +269,10 @@ TEST_F(AccessListTest, RemovalStoppedAtAnyStepLeavesTheListWhole) {
 TEST_F(AccessListTest, RemovalStoppedDuringThePauseKeepsTheOldList) {
   dir.Write("GATE.LST", Join(five));
   platform.idleLimit = platform.idles + 10;  // the fake's idle wait fails mid-pause
-  EXPECT_THROW(AccessList(files, "GATE.LST").removeRecord(3, door), std::runtime_error);
+  EXPECT_THROW(AccessList(files, "GATE.LST").removeRecord(recordName(five[2]), door), std::runtime_error);
   EXPECT_EQ(dir.Read("GATE.LST"), Join(five));
   platform.idleLimit = UINT64_MAX;
-  AccessList(files, "GATE.LST").removeRecord(3, door);  // the next removal clears the stale copy
+  AccessList(files, "GATE.LST").removeRecord(recordName(five[2]), door);  // the next removal clears the stale copy
   EXPECT_EQ(dir.Read("GATE.LST"), WithoutThird());
 }
 
@@ -237,7 +283,7 @@ TEST_F(AccessListTest, RemovalOnAnotherFileSystem) {
   if (other.Path().empty()) GTEST_SKIP() << "no second file system";
   std::ofstream(other.Path() + "/gate.lst", std::ios::binary) << Join(five);
   AccessList list(files, other.Path() + "/GATE.LST");
-  list.removeRecord(3, door);
+  list.removeRecord(recordName(five[2]), door);
   EXPECT_EQ(other.Read("gate.lst"), WithoutThird());
   EXPECT_FALSE(dir.Exists("GATE-LST.TMP"));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(other.Path()), {}), 1);

@@ -44,7 +44,10 @@ TEST_F(Examples, ConfigurationAndListReadWithoutChanges) {
   EXPECT_EQ(config.moderatorName, "Sam Sysop");
   EXPECT_EQ(accessMode(config), AccessMode::Deny);
   ASSERT_TRUE(files.FEXIST(config.listPath));
-  EXPECT_EQ(AccessList(files, config.listPath).loadNames(), (std::vector<std::string>{"Bad Caller", "Pesky Pete"}));
+  AccessList list(files, config.listPath);
+  EXPECT_EQ(list.countRecords(), 2);
+  EXPECT_TRUE(list.contains("Bad Caller"));
+  EXPECT_TRUE(list.contains("Pesky Pete"));
 }
 
 }  // namespace

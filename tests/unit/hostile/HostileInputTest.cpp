@@ -63,6 +63,7 @@ std::string PcBoard(const std::string& name = "JOHN DOE", char port = '1', uint8
 }
 
 const std::string k64KiB(64 * 1024, 'A');
+const std::string kKept = k64KiB.substr(0, 32767);  // what a text line keeps of it
 const std::string kHugeNumber = "1" + std::string(400, '0');  // beyond any double
 
 // What a row's reader gives.
@@ -195,11 +196,11 @@ std::vector<HostileCase> Cases() {
        {"JOHN DOE", "2400 BAUD", "1", "1", "60"}},
       {"DorinfoCrAtTheEndOfARefill", kDorinfo.file, Text(kDorinfo, {{1, std::string(4095, 'B')}}, 0, "\r"),
        Outcome::kSession, {"JOHN DOE", "2400 BAUD", "1", "1", "60"}},
-      // A 64 KiB line is taken whole, wherever it stands.
+      // A 64 KiB line keeps its first 32,767 bytes, wherever it stands.
       {"DoorSys64KiBName", kDoorSys.file, Text(kDoorSys, {{10, k64KiB}}), Outcome::kSession,
-       {k64KiB, "2400 Baud", "1", "1", "60"}},
+       {kKept, "2400 Baud", "1", "1", "60"}},
       {"InfoBbs64KiBSpeed", kInfoBbs.file, Text(kInfoBbs, {{2, k64KiB}}), Outcome::kSession,
-       {"JOHN DOE", k64KiB, "1", "1", "60"}},
+       {"JOHN DOE", kKept, "1", "1", "60"}},
       {"PcBoard64KiBFile", "PCBOARD.SYS", PcBoard() + k64KiB, Outcome::kSession, {"JOHN DOE", "2400", "1", "1", "60"}},
       // NUL bytes are text like any other byte.
       {"SfDoorNulInName", kSfDoor.file, Text(kSfDoor, {{2, "JO\0HN"s}}), Outcome::kSession,
@@ -228,7 +229,7 @@ std::vector<HostileCase> Cases() {
       {"ConfigCrOnly", "GATEWD1.CFG", "Sam Sysop\rGATEWD.LST\rspare\r2\r", Outcome::kConfig,
        {"Sam Sysop", "GATEWD.LST", "spare", "2"}, 2},
       {"Config64KiBName", "GATEWD1.CFG", k64KiB + "\r\nGATEWD.LST\r\n\r\n1\r\n", Outcome::kConfig,
-       {k64KiB, "GATEWD.LST", "", "1"}, 1},
+       {kKept, "GATEWD.LST", "", "1"}, 1},
       {"ConfigNulInMode", "GATEWD1.CFG", "Sam Sysop\r\nGATEWD.LST\r\n\0\r\n1\0\0\r\n"s,
        Outcome::kConfig, {"Sam Sysop", "GATEWD.LST", "\0"s, "1\0\0"s}, 1},
       {"ConfigHugeMode", "GATEWD1.CFG", "Sam Sysop\r\nGATEWD.LST\r\n\r\n" + kHugeNumber + "\r\n", Outcome::kConfig,

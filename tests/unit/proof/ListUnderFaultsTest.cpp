@@ -118,7 +118,7 @@ bool ChangesFiles(const Syscall& c) {
 }
 
 enum class Op { kAdd, kRemove };
-constexpr int64_t kRemoved = 3;
+constexpr const char* kRemoved = "Cid Cole";  // record 3
 const char* const kAdded = "New Name";
 
 // Runs `op` on the list in a child traced from here, and kills it on entry
@@ -203,7 +203,7 @@ TEST(ListUnderFaults, KilledAtEveryFileStepTheListIsOldOrNew) {
   test::TempDir dir;
   const std::vector<std::string> four(kNames.begin(), kNames.end() - 1);
   std::vector<std::string> withoutRemoved = four;
-  withoutRemoved.erase(withoutRemoved.begin() + (kRemoved - 1));
+  withoutRemoved.erase(withoutRemoved.begin() + 2);
   std::vector<std::string> withAdded = four;
   withAdded.push_back(kAdded);
   struct {
@@ -233,7 +233,7 @@ TEST(ListUnderFaults, KilledAtEveryFileStepTheListIsOldOrNew) {
 
       // The next removal starts afresh from whatever the kill left.
       staleCopies += dir.Exists(kListCopyName) ? 1 : 0;
-      AccessList(files, kList).removeRecord(1, door);
+      AccessList(files, kList).removeRecord(recordName(after.substr(0, kRecordSize)), door);
       EXPECT_FALSE(dir.Exists(kListCopyName)) << o.name << " killed at step " << killAt;
       EXPECT_EQ(ReadList(dir), after.size() > kRecordSize ? after.substr(kRecordSize) : "")
           << o.name << " killed at step " << killAt;
@@ -247,10 +247,11 @@ TEST(ListUnderFaults, KilledAtEveryFileStepTheListIsOldOrNew) {
   ::testing::Test::RecordProperty("records_lost", lost);
 }
 
-// Readers load the list while one process takes its first record away and
-// adds it back at the end, over and over: every load sees four or five
-// records in the order the rotation gives, never a missing or short list.
-// The readers start first and load until the writer is done.
+// Readers read the list through (as the view does) and check it, while one
+// process takes its first record away and adds it back at the end, over and
+// over: every reading sees four or five records in the order the rotation
+// gives, never a missing or short list. The readers start first and read
+// until the writer is done.
 TEST(ListUnderFaults, ReadersDuringRemovalsSeeAWholeList) {
   constexpr int kCycles = 300;  // removals and adds by the writer
   constexpr int kReaders = 3;
@@ -275,7 +276,13 @@ TEST(ListUnderFaults, ReadersDuringRemovalsSeeAWholeList) {
       };
       try {
         while (counts[0] < kMostLoads && !writerDone()) {
-          const std::vector<std::string> names = list.loadNames();
+          std::vector<std::string> names;
+          for (int64_t k = 1, n = list.open(); k <= n; ++k) {
+            const std::string_view record = list.readRecord(k);
+            names.emplace_back(record.substr(0, record.find_last_not_of(' ') + 1));
+          }
+          list.close();
+          if (list.contains("Nobody")) ++counts[2];
           ++counts[0];
           bool whole = names.size() == kNames.size() || names.size() == kNames.size() - 1;
           size_t start = 0;
@@ -301,8 +308,10 @@ TEST(ListUnderFaults, ReadersDuringRemovalsSeeAWholeList) {
     AccessList list(files, kList);
     try {
       for (int i = 0; i < kCycles; ++i) {
-        list.removeRecord(1, door);
-        list.appendName([&] { return kNames[static_cast<size_t>(i) % kNames.size()]; });
+        // The first record is always the one the rotation brings round.
+        const std::string& name = kNames[static_cast<size_t>(i) % kNames.size()];
+        list.removeRecord(name, door);
+        list.appendName([&] { return name; });
       }
     } catch (...) {
       ::_exit(2);

@@ -1,5 +1,8 @@
 // The error trap: the section each failure is reported in, the banner on
 // both screens, the log line, and a trap that cannot write its log.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "RunFixture.h"
@@ -114,14 +117,24 @@ TEST_F(RunTest, TrapThatCannotLog) {
   EXPECT_TRUE(p.serial.sent.ends_with(Banner("53", "200") + kReset));
 }
 
-// The removal's own steps, with the file operation that fails.
+// The removal's own steps, with the file operation that fails. kSync: the
+// copy's descriptor is swapped for /dev/null, which takes every write and
+// fails the sync (57).
 class FailingFiles : public DosFiles {
  public:
-  enum class Fail { kOpen, kReplace, kDelete };
+  enum class Fail { kOpen, kReplace, kDelete, kSync };
   FailingFiles(Fail fail, std::string name) : fail_(fail), name_(std::move(name)) {}
   RecordFile OpenRecords(std::string_view name) const override {
     if (fail_ == Fail::kOpen && name == name_) throw DosError{61};
-    return DosFiles::OpenRecords(name);
+    RecordFile file = DosFiles::OpenRecords(name);
+    if (fail_ == Fail::kSync && name == name_) SwapForNull(name);
+    return file;
+  }
+  RecordFile CreateRecords(std::string_view name) const override {
+    if (fail_ == Fail::kOpen && name == name_) throw DosError{61};
+    RecordFile file = DosFiles::CreateRecords(name);
+    if (fail_ == Fail::kSync) SwapForNull(name);
+    return file;
   }
   void Replace(std::string_view from, std::string_view to) const override {
     if (fail_ == Fail::kReplace) throw DosError{61};
@@ -133,6 +146,20 @@ class FailingFiles : public DosFiles {
   }
 
  private:
+  // Finds the descriptor open on `name` in this directory.
+  static void SwapForNull(std::string_view name) {
+    const std::string want = std::filesystem::current_path() / std::string(name);
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+      std::error_code ec;
+      if (std::filesystem::read_symlink(e.path(), ec) != want) continue;
+      const int null = ::open("/dev/null", O_RDWR);
+      ::dup2(null, std::stoi(e.path().filename().string()));
+      ::close(null);
+      return;
+    }
+    ADD_FAILURE() << "no descriptor on " << name;
+  }
+
   Fail fail_;
   std::string name_;
 };
@@ -156,6 +183,9 @@ TEST_F(RunTest, RemovalFailureSections) {
       {FailingFiles::Fail::kOpen, "GATE-LS2.TMP", "GATE-LST.TMP", {"Ann", "Bob"}, "GATE-LS2.TMP",
        section::kRemoveName},
       {FailingFiles::Fail::kDelete, "GATE-LST.TMP", "GATE-LST.TMP", {"Bob"}, nullptr,
+       section::kReplaceList},
+      // The copy's close after the copying loop belongs to the replacement.
+      {FailingFiles::Fail::kSync, "GATE-LST.TMP", "GATEWD.LST", {"Ann", "Bob"}, nullptr,
        section::kReplaceList},
   };
   for (const RemovalCase& c : cases) {
