@@ -1,8 +1,13 @@
 #include "platform/files/DosFiles.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include <functional>
 #include <string>
@@ -55,6 +60,13 @@ TEST_F(DosFilesTest, ResolvesNamesAsDosWould) {
       {"NoDir\\Sub\\X.TXT", "NoDir/Sub/X.TXT"},
       {"C:\\BBS\\NODE1", "/Bbs/Node1"},  // the mapped drive
       {"c:bbs\\node1", "/Bbs/Node1"},
+      // Trailing blanks and dots do not count, in any component.
+      {"GATEWD1.CFG ", "gatewd1.cfg"},
+      {"GATEWD1.CFG.", "gatewd1.cfg"},
+      {"BBS  \\NODE1. \\DORINFO1.DEF  ", "Bbs/Node1/DorInfo1.def"},
+      {"BBS\\NEW.LST ", "Bbs/NEW.LST"},
+      {"NoDir \\X.TXT.", "NoDir/X.TXT"},
+      {"..\\", ".."},
   };
   for (const ResolveCase& c : cases) {
     const std::string want = c.hostPath[0] == '/' ? dir.Path() + c.hostPath : c.hostPath;
@@ -91,6 +103,8 @@ TEST_F(DosFilesTest, ReadsTextLinesThenRaisesInputPastEnd) {
       {"blanks kept", "  a b  \r\n", {"  a b  "}},
       {"ctrl-z ends the file", "one\r\n\x1Atwo\r\n", {"one"}},
       {"cr lf across reads", longLine + "\r\nnext\r\n", {longLine, "next"}},
+      {"a line keeps its first 32,767 bytes", std::string(40000, 'a') + "\r\nnext\r\n",
+       {std::string(32767, 'a'), "next"}},
       {"empty file", "", {}},
   };
   for (const LinesCase& c : cases) {
@@ -124,6 +138,20 @@ TEST_F(DosFilesTest, FailuresRaiseTheirErrorNumbers) {
       {"appending in a missing directory", [&] { files.AppendLine("NODIR\\LOG", "x"); }, 76},
   };
   for (const auto& c : cases) EXPECT_EQ(ErrorOf(c.action), c.error) << c.what;
+}
+
+// A FIFO, a device or a directory is never read and never waited for: 75.
+TEST_F(DosFilesTest, OnlyRegularFilesAreOpened) {
+  ASSERT_EQ(::mkfifo("fifo", 0600), 0);
+  ASSERT_EQ(::symlink("/dev/zero", "zero"), 0);
+  dir.Write("Sub/x", "");
+  for (const char* name : {"FIFO", "ZERO", "SUB"}) {
+    EXPECT_EQ(ErrorOf([&] { files.OpenText(name); }), 75) << name;
+    EXPECT_EQ(ErrorOf([&] { files.ReadBytes(name, 127); }), 75) << name;
+    EXPECT_EQ(ErrorOf([&] { files.OpenRecords(name); }), 75) << name;
+    EXPECT_EQ(ErrorOf([&] { files.LockRecords(name, {}); }), 75) << name;
+    EXPECT_EQ(ErrorOf([&] { files.AppendLine(name, "x"); }), 75) << name;
+  }
 }
 
 TEST_F(DosFilesTest, UnreadableFileIsPermissionDenied) {
@@ -168,6 +196,113 @@ TEST_F(DosFilesTest, PartialRecordReadsWithBlanks) {
   dir.Write("PART.LST", "Partial name");
   RecordFile f = files.OpenRecords("part.lst");
   EXPECT_EQ(f.Read(1), "Partial name" + std::string(23, ' '));
+}
+
+// A lock held elsewhere is waited for; a file replaced or deleted while
+// waiting is not the one locked at the end, the file then named is.
+TEST_F(DosFilesTest, LockRecordsWaitsAndLocksTheFileNamedAtTheEnd) {
+  enum class Meanwhile { kNothing, kReplaced, kDeleted };
+  for (const Meanwhile meanwhile : {Meanwhile::kNothing, Meanwhile::kReplaced, Meanwhile::kDeleted}) {
+    dir.Write("LIST", "old");
+    const int other = ::open("LIST", O_RDONLY);
+    ASSERT_EQ(::flock(other, LOCK_EX), 0);
+    int waits = 0;
+    RecordFile locked = files.LockRecords("list", [&] {
+      if (++waits < 3) return;
+      if (meanwhile == Meanwhile::kReplaced) {
+        dir.Write("NEW", "new");
+        std::filesystem::rename(dir.Path() + "/NEW", dir.Path() + "/LIST");
+      }
+      if (meanwhile == Meanwhile::kDeleted) std::filesystem::remove(dir.Path() + "/LIST");
+      ::close(other);
+    });
+    EXPECT_EQ(waits, 3);
+    const char* const want[] = {"old", "new", ""};
+    char got[8] = {};
+    EXPECT_EQ(locked.ReadAt(0, got, sizeof got), std::string(want[static_cast<int>(meanwhile)]).size());
+    EXPECT_STREQ(got, want[static_cast<int>(meanwhile)]);
+    // Held: another descriptor cannot take it.
+    const int probe = ::open("LIST", O_RDONLY);
+    EXPECT_NE(::flock(probe, LOCK_EX | LOCK_NB), 0);
+    ::close(probe);
+  }
+}
+
+// ------------------------------------------------- links planted by others
+
+struct stat Lstat(const char* path) {
+  struct stat st{};
+  ::lstat(path, &st);
+  return st;
+}
+
+// What the door creates for itself is created anew: a planted link (to a
+// file, or dangling) is removed as the link it is, its target untouched.
+TEST_F(DosFilesTest, CreateRecordsNeverThroughALink) {
+  dir.Write("victim/secret", "secret");
+  ASSERT_EQ(::symlink("victim/secret", "GATE-LST.TMP"), 0);
+  ASSERT_EQ(::symlink("victim/made", "GATE-LS2.TMP"), 0);  // dangling
+  for (const char* name : {"GATE-LST.TMP", "GATE-LS2.TMP"}) {
+    RecordFile copy = files.CreateRecords(name);
+    copy.Write(1, "attacker's bytes");
+    copy.Close();
+    EXPECT_TRUE(S_ISREG(Lstat(name).st_mode)) << name;
+  }
+  EXPECT_EQ(dir.Read("victim/secret"), "secret");
+  EXPECT_FALSE(dir.Exists("victim/made"));
+}
+
+// The copy swapped for a link before it takes the list's place: neither the
+// link's target nor the list changes.
+TEST_F(DosFilesTest, ReplaceRefusesACopyThatIsALink) {
+  dir.Write("secret", "secret");
+  ::chmod("secret", 0600);
+  dir.Write("list.dat", "old");
+  ::chmod("list.dat", 0644);
+  ASSERT_EQ(::symlink("secret", "GATE-LST.TMP"), 0);
+  EXPECT_EQ(ErrorOf([&] { files.Replace("GATE-LST.TMP", "LIST.DAT"); }), 75);
+  EXPECT_EQ(Lstat("secret").st_mode & 0777, 0600u);
+  EXPECT_EQ(dir.Read("list.dat"), "old");
+  EXPECT_TRUE(S_ISREG(Lstat("list.dat").st_mode));
+}
+
+// On another file system the copy beside the list is made anew: a link
+// planted there is not written through.
+TEST_F(DosFilesTest, ReplaceAcrossFileSystemsIgnoresAPlantedLink) {
+  const test::OtherFileSystemDir other;
+  if (other.Path().empty()) GTEST_SKIP() << "no second file system";
+  dir.Write("victim", "precious");
+  dir.Write("GATE-LST.TMP", "new list");
+  std::ofstream(other.Path() + "/list.dat") << "old list";
+  ASSERT_EQ(::symlink((dir.Path() + "/victim").c_str(), (other.Path() + "/GATE-LST.TMP").c_str()), 0);
+  files.Replace("GATE-LST.TMP", other.Path() + "/LIST.DAT");
+  EXPECT_EQ(other.Read("list.dat"), "new list");
+  EXPECT_EQ(dir.Read("victim"), "precious");
+  EXPECT_FALSE(std::filesystem::exists(other.Path() + "/GATE-LST.TMP"));
+}
+
+// A link of this account or root is written through; one of another
+// account is not: appending fails with 75, a list reached through it serves
+// for reading only, and a dangling one creates nothing.
+TEST_F(DosFilesTest, WritesFollowOnlyTrustedLinks) {
+  dir.Write("real.err", "");
+  ASSERT_EQ(::symlink("real.err", "Own.ERR"), 0);
+  files.AppendLine("OWN.ERR", "line");
+  EXPECT_EQ(dir.Read("real.err"), "line\r\n");
+
+  if (::geteuid() != 0) GTEST_SKIP() << "a link of another account needs root to make";
+  dir.Write("victim", std::string(35, 'V'));
+  for (const char* link : {"Gate-Wd.ERR", "FOREIGN.LST"}) ASSERT_EQ(::symlink("victim", link), 0);
+  ASSERT_EQ(::symlink("made", "DANGLING.LST"), 0);
+  for (const char* link : {"Gate-Wd.ERR", "FOREIGN.LST", "DANGLING.LST"}) ASSERT_EQ(::lchown(link, 65534, 65534), 0);
+  EXPECT_EQ(ErrorOf([&] { files.AppendLine("GATE-WD.ERR", "line"); }), 75);
+  RecordFile list = files.OpenRecords("FOREIGN.LST");
+  EXPECT_EQ(list.Read(1), std::string(35, 'V'));
+  EXPECT_EQ(ErrorOf([&] { list.Write(2, "x"); }), 70);
+  EXPECT_EQ(ErrorOf([&] { files.LockRecords("FOREIGN.LST", {}); }), 75);
+  EXPECT_EQ(ErrorOf([&] { files.OpenRecords("DANGLING.LST"); }), 53);
+  EXPECT_EQ(dir.Read("victim"), std::string(35, 'V'));
+  EXPECT_FALSE(dir.Exists("made"));
 }
 
 // ------------------------------------------------- append, rename, replace
@@ -248,6 +383,9 @@ TEST_F(DosFilesTest, FexistSearchesLikeDos) {
       {"MISSING.CFG", false},
       {"NODIR\\*.*", false},
       {"GATEWD1.CF", false},
+      {"GATEWD1.CFG  ", true},  // trailing blanks and dots do not count
+      {"BBS \\DORINFO1.DEF.", true},
+      {"*.CFG ", true},
       {"BBS\\", false},
       {"", false},
       {long64, true},
