@@ -1,8 +1,10 @@
 // The access list under real faults. A door killed (SIGKILL) at any file
 // step of an add or a removal leaves the list byte for byte the old one or
 // the new one, and the next removal clears the copy it left behind. Readers
-// running the access check's load while another process removes and adds
-// never see the list missing or short.
+// running the view's reading while another process removes and adds never
+// see the list missing or short. Several doors adding and removing at once
+// through the moderator's menu lose no name. The check of a list of a
+// million records holds no copy of it.
 //
 // The kill points are the system calls that change files (open for writing,
 // write, sync, rename, delete, close ...), counted in a child process under
@@ -15,6 +17,7 @@
 #include <sys/syscall.h>
 #include <sys/uio.h>
 #include <sys/user.h>
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #if defined(__aarch64__)
@@ -23,14 +26,45 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "app/AccessList.h"
+#include "app/GateWd.h"
 #include "fake/FakePlatform.h"
 #include "platform/Dos.h"
 #include "unit/files/TempDir.h"
+
+// The heap of this test program, counted for the memory proof: the bytes in
+// use and the highest mark since the last reset.
+namespace {
+std::atomic<size_t> heapInUse{0};
+std::atomic<size_t> heapPeak{0};
+}  // namespace
+
+void* operator new(size_t size) {
+  void* p = std::malloc(size == 0 ? 1 : size);
+  if (p == nullptr) throw std::bad_alloc();
+  const size_t now = heapInUse += malloc_usable_size(p);
+  size_t peak = heapPeak;
+  while (now > peak && !heapPeak.compare_exchange_weak(peak, now)) {
+  }
+  return p;
+}
+void* operator new[](size_t size) { return operator new(size); }
+void operator delete(void* p) noexcept {
+  if (p == nullptr) return;
+  heapInUse -= malloc_usable_size(p);
+  std::free(p);
+}
+void operator delete[](void* p) noexcept { operator delete(p); }
+void operator delete(void* p, size_t) noexcept { operator delete(p); }
+void operator delete[](void* p, size_t) noexcept { operator delete(p); }
 
 namespace gw {
 namespace {
@@ -341,6 +375,109 @@ TEST(ListUnderFaults, ReadersDuringRemovalsSeeAWholeList) {
               loads, missing, torn);
   ::testing::Test::RecordProperty("loads_missing", missing);
   ::testing::Test::RecordProperty("loads_short", torn);
+}
+
+// An idle wait that takes real time, as a door's pauses do on the host, so
+// that the doors' removals overlap one another's adds and removals.
+class PausingPlatform : public fake::FakePlatform {
+ public:
+  void Idle() override {
+    ::usleep(50);
+    FakePlatform::Idle();
+  }
+};
+
+// Doors on several nodes run the moderator's menu on one list at the same
+// moment, each adding its own names and removing others: afterwards the
+// list holds every name that was kept or added, once, and none that was
+// removed.
+TEST(ListUnderFaults, DoorsAddingAndRemovingAtOnceLoseNothing) {
+  constexpr int kDoors = 6;
+  constexpr int kRounds = 3;
+  constexpr uint64_t kKeyGap = 200;  // idle waits between the moderator's keys
+  test::TempDir dir;
+  dir.Write("GATEWD1.CFG", std::string("Sam Sysop\r\n") + kList + "\r\nspare\r\n1\r\n");
+  dir.Write("DORINFO1.DEF",
+            "Test BBS\r\nSam\r\nSysop\r\nCOM1\r\n2400 BAUD\r\n0\r\nSAM\r\nSYSOP\r\nSomewhere\r\n1\r\n30\r\n60\r\n");
+  auto name = [](const char* what, int door, int round) {
+    return std::string(what) + " " + std::to_string(door) + " " + std::to_string(round);
+  };
+  std::vector<std::string> start, kept, added, removed;
+  for (int d = 0; d < kDoors; ++d)
+    for (int r = 0; r < kRounds; ++r) {
+      kept.push_back(name("Kept", d, r));
+      removed.push_back(name("Gone", d, r));
+      added.push_back(name("New", d, r));
+      start.push_back(kept.back());
+      start.push_back(removed.back());
+    }
+  dir.Write(kList, Records(start));
+
+  std::vector<pid_t> doors;
+  for (int d = 0; d < kDoors; ++d) {
+    const pid_t door = ::fork();
+    if (door == 0) {
+      PausingPlatform platform;
+      uint64_t due = 0;
+      for (int r = 0; r < kRounds; ++r)
+        for (const std::string& key : {std::string("1"), name("new", d, r) + "\r", std::string("2"), name("GONE", d, r) + "\r"})
+          platform.CallerTypes(key, due += kKeyGap);
+      platform.CallerTypes("e", due + kKeyGap);
+      try {
+        ::_exit(RunGateWd(platform, "GATEWD1.CFG /DORINFO1.DEF").code);
+      } catch (...) {
+        ::_exit(2);
+      }
+    }
+    doors.push_back(door);
+  }
+  for (const pid_t door : doors) {
+    int status = 0;
+    ::waitpid(door, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "door " << door;
+  }
+
+  const std::string list = ReadList(dir);
+  std::vector<std::string> now;
+  for (size_t at = 0; at + kRecordSize <= list.size(); at += kRecordSize)
+    now.push_back(recordName(std::string_view(list).substr(at, kRecordSize)));
+  std::vector<std::string> want = kept;
+  want.insert(want.end(), added.begin(), added.end());
+  int lost = 0, resurrected = 0;
+  for (const std::string& n : want) lost += std::count(now.begin(), now.end(), n) == 1 ? 0 : 1;
+  for (const std::string& n : removed) resurrected += std::count(now.begin(), now.end(), n) == 0 ? 0 : 1;
+  EXPECT_EQ(list.size() % kRecordSize, 0u);
+  EXPECT_EQ(now.size(), want.size());
+  EXPECT_EQ(lost, 0);
+  EXPECT_EQ(resurrected, 0);
+  EXPECT_FALSE(dir.Exists("Gate-Wd.ERR")) << dir.Read("Gate-Wd.ERR");
+  EXPECT_FALSE(dir.Exists(kListCopyName));
+  std::printf("figure: %d doors, %d adds and %d removals at once: names lost %d, removed names back %d\n", kDoors,
+              kDoors * kRounds, kDoors * kRounds, lost, resurrected);
+  ::testing::Test::RecordProperty("names_lost", lost);
+}
+
+// The check reads a list of a million records without holding it: the heap
+// grows by its blocks alone, whatever the list's length, so a memory limit
+// cannot turn a listed caller into a let-in one.
+TEST(ListUnderFaults, CheckOfAMillionRecordsHoldsNoCopy) {
+  constexpr int kRecords = 1'000'000;
+  test::TempDir dir;
+  {
+    std::string bytes;
+    bytes.reserve(static_cast<size_t>(kRecords) * kRecordSize);
+    for (int k = 1; k <= kRecords; ++k) bytes += Record("Name " + std::to_string(k));
+    dir.Write(kList, bytes);
+  }
+  const DosFiles files;
+  AccessList list(files, kList);
+  const size_t before = heapInUse;
+  heapPeak = before;
+  EXPECT_TRUE(list.contains("Name 1000000"));
+  EXPECT_FALSE(list.contains("Nobody"));
+  const size_t grown = heapPeak - before;
+  EXPECT_LT(grown, size_t{1} << 20);
+  std::printf("figure: check of %d records: heap grown by %zu bytes at most\n", kRecords, grown);
 }
 
 }  // namespace
