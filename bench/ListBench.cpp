@@ -1,23 +1,35 @@
 // How the access check and the moderator's view and removal grow with the
 // access list: whole runs of the door (RunGateWd) on the fake platform, so
-// that the door's pauses cost no real time, against a list file of 10,
-// 1,000 and 100,000 records in a temporary directory. Each run is the whole
-// call: greeting, the work on the list, the closing lines.
+// that the door's pauses cost no real time, against a list file of 10 to
+// 1,000,000 records in a temporary directory. Each run is the whole call:
+// greeting, the work on the list, the closing lines. Beside them the floors,
+// measured in the same run on the same file.
 //
 //   access_check  a caller who is not on the list, in deny mode: every
 //                 record is read and compared
+//   check_floor   the file read once in large blocks, each record compared
+//                 with the caller's padded name (memcmp)
+//   list_contains the check's own work (AccessList::contains); `peak_kib`
+//                 is how far the resident set grew above where it started
 //   view_list     the moderator pages through the whole list, Y at every
 //                 "Continue [Y/n]? "
 //   remove_last   the moderator removes the last record: the list is
 //                 searched to its end and copied without it
+//   remove_floor  the file read, copied to a new file, synced and renamed
+//                 over the list
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "LongList.h"
+#include "app/AccessList.h"
 #include "app/GateWd.h"
 #include "fake/FakePlatform.h"
 
@@ -83,6 +95,49 @@ void BM_AccessCheck(benchmark::State& state) {
   Report(state, sent);
 }
 
+// The floor's block: as large as the list's own reads.
+constexpr size_t kFloorBlock = 8192 * gw::kRecordSize;
+
+void BM_CheckFloor(benchmark::State& state) {
+  const DoorDirectory dir(state.range(0));
+  const std::string target = gw::e2e::Record("John Doe");
+  std::vector<char> block(kFloorBlock);
+  int64_t matches = 0;
+  for (auto _ : state) {
+    const int fd = ::open("GATEWD.LST", O_RDONLY);
+    ssize_t n;
+    while ((n = ::read(fd, block.data(), block.size())) > 0)
+      for (ssize_t at = 0; at + gw::kRecordSize <= n; at += gw::kRecordSize)
+        matches += std::memcmp(block.data() + at, target.data(), gw::kRecordSize) == 0;
+    ::close(fd);
+  }
+  benchmark::DoNotOptimize(matches);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+
+// A figure of this process's /proc/self/status, in KiB.
+long StatusKib(const char* field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::strlen(field)));
+  return -1;
+}
+
+void BM_ListContains(benchmark::State& state) {
+  const DoorDirectory dir(state.range(0));
+  const gw::DosFiles files;
+  gw::AccessList list(files, "GATEWD.LST");
+  bool found = false;
+  // The resident set's high mark starts again from where it is now.
+  std::ofstream("/proc/self/clear_refs") << "5";
+  const long before = StatusKib("VmRSS:");
+  for (auto _ : state) found = list.contains("John Doe");
+  benchmark::DoNotOptimize(found);
+  state.counters["peak_kib"] = static_cast<double>(StatusKib("VmHWM:") - before);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+
 void BM_ViewList(benchmark::State& state) {
   const DoorDirectory dir(state.range(0));
   dir.Caller("SAM", "SYSOP");
@@ -111,8 +166,31 @@ void BM_RemoveLast(benchmark::State& state) {
   Report(state, sent);
 }
 
+void BM_RemoveFloor(benchmark::State& state) {
+  const DoorDirectory dir(state.range(0));
+  std::vector<char> block(kFloorBlock);
+  for (auto _ : state) {
+    state.PauseTiming();
+    dir.RestoreList();
+    state.ResumeTiming();
+    const int in = ::open("GATEWD.LST", O_RDONLY);
+    const int out = ::open("GATE-LST.TMP", O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ssize_t n;
+    while ((n = ::read(in, block.data(), block.size())) > 0)
+      if (::write(out, block.data(), static_cast<size_t>(n)) != n) throw std::runtime_error("write");
+    ::fsync(out);
+    ::close(out);
+    ::close(in);
+    std::rename("GATE-LST.TMP", "GATEWD.LST");
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+
 }  // namespace
 
-BENCHMARK(BM_AccessCheck)->Name("access_check")->Arg(10)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AccessCheck)->Name("access_check")->Arg(10)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckFloor)->Name("check_floor")->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListContains)->Name("list_contains")->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ViewList)->Name("view_list")->Arg(10)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RemoveLast)->Name("remove_last")->Arg(10)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RemoveLast)->Name("remove_last")->Arg(10)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RemoveFloor)->Name("remove_floor")->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);

@@ -27,8 +27,10 @@ class FilesOnDisk : public RunTest {
 // DOS ignores trailing blanks: a list line written with one, and two blanks
 // before the "/", name the same files, and no new file appears beside them.
 TEST_F(FilesOnDisk, TrailingBlanksNameTheSameFiles) {
-  for (const char* tail : {"GATEWD1.CFG /DORINFO1.DEF", "GATEWD1.CFG  /DORINFO1.DEF"}) {
-    Write("GATEWD1.CFG", Config("1", "GATEWD.LST "));
+  const std::pair<const char*, const char*> cases[] = {{"GATEWD1.CFG /DORINFO1.DEF", "GATEWD.LST "},
+                                                       {"GATEWD1.CFG  /DORINFO1.DEF", "GATEWD.LST"}};
+  for (const auto& [tail, listLine] : cases) {
+    Write("GATEWD1.CFG", Config("1", listLine));
     Write("GATEWD.LST", Record("John Doe"));
     Write("DORINFO1.DEF", Dorinfo("JOHN", "DOE"));
     CallerKeys({"x"});
@@ -111,6 +113,44 @@ TEST_F(FilesOnDisk, LogPlantedAsAnotherAccountsLink) {
   EXPECT_EQ(Read("victim"), "untouched");
 }
 
+// GATE-LST.TMP planted by another account that may write the directory: a
+// dangling link before the removal, or the copy swapped for a link during
+// its pause. Nothing is created or changed through the link; the list is
+// the new one or, when the copy was swapped, the old one (75 in the
+// replacement's section).
+TEST_F(FilesOnDisk, CopyPlantedAsALink) {
+  Write("GATEWD1.CFG", Config("1"));
+  Write("DORINFO1.DEF", Dorinfo("SAM", "SYSOP"));
+  const std::string list = Records({"Ann", "Bob"});
+  for (const bool swapped : {false, true}) {
+    for (const char* name : {"GATEWD.LST", "Gate-Wd.ERR", "GATE-LST.TMP", "secret"}) std::filesystem::remove(name);
+    std::filesystem::remove_all("victim");
+    std::filesystem::create_directory("victim");
+    Write("GATEWD.LST", list);
+    Write("secret", "root's own");
+    ::chmod("secret", 0600);
+    if (!swapped) {
+      ASSERT_EQ(::symlink("victim/made", "GATE-LST.TMP"), 0);
+    }
+    p.onIdle = [&, done = false]() mutable {
+      if (!swapped || done || !Sent("please wait.") || !std::filesystem::exists("GATE-LST.TMP")) return;
+      std::filesystem::remove("GATE-LST.TMP");
+      done = ::symlink("secret", "GATE-LST.TMP") == 0;
+    };
+    p.serial.sent.clear();
+    CallerKeys({"2", "ann\r"});
+    EXPECT_EQ(Run("GATEWD1.CFG /DORINFO1.DEF").code, 0);
+    p.onIdle = nullptr;
+    EXPECT_FALSE(std::filesystem::exists("victim/made")) << swapped;
+    struct stat st{};
+    ASSERT_EQ(::stat("secret", &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << swapped;
+    EXPECT_EQ(Read("secret"), "root's own");
+    EXPECT_EQ(Read("GATEWD.LST"), swapped ? list : Record("Bob")) << swapped;
+    EXPECT_EQ(Logged(), swapped ? LogOf(75, section::kReplaceList) : "") << swapped;
+  }
+}
+
 // A list the door may not write: the removal fails as the add does (70), in
 // its own section, and the list stays as it was. Run as another account
 // when the tests run as root, who may write any file.
@@ -123,8 +163,8 @@ TEST_F(FilesOnDisk, ReadOnlyListIsNotReplaced) {
     unsigned line;
   } const cases[] = {{{"2", "ann\r"}, section::kRemoveName}, {{"1", "cy\r"}, section::kAddName}};
   for (const auto& c : cases) {
+    for (const char* name : {"GATEWD.LST", "Gate-Wd.ERR"}) std::filesystem::remove(name);
     Write("GATEWD.LST", list);
-    std::filesystem::remove("Gate-Wd.ERR");
     const pid_t child = ::fork();
     if (child == 0) {
       if (::geteuid() == 0) {
