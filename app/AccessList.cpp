@@ -100,14 +100,15 @@ void AccessList::close() {
 }
 
 int64_t AccessList::appendName(const std::function<std::string()>& askName) {
+  // Open while the name is typed, so that a list that cannot be opened
+  // fails before the name is asked for, as it always did.
   RecordFile list = files_.OpenRecords(listPath_);
-  int64_t k = recordCountForLength(list.Length()) + 1;
   const std::string name = askName();
   list.Close();
-  // The number is fixed again in turn: an add or a removal on another node
-  // may have changed the list while the name was typed.
+  // The number is fixed in turn: an add or a removal on another node may
+  // have changed the list while the name was typed.
   RecordFile locked = files_.LockRecords(listPath_, {});
-  k = recordCountForLength(locked.Length()) + 1;
+  const int64_t k = recordCountForLength(locked.Length()) + 1;
   locked.Write(k, name);
   locked.Close();
   return k;

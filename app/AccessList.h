@@ -51,11 +51,10 @@ class AccessList {
   std::string_view readRecord(int64_t k);
   void close();
 
-  // Opens the list and fixes the new record's number (count + 1), then asks
-  // `askName` for the name (already in proper case) while the list is open.
-  // Then, in turn with other adds and removals, writes it as a blank-filled
-  // 35-byte record after the records the list holds by then, and closes.
-  // Gives the record's number.
+  // Opens the list, asks `askName` for the name (already in proper case)
+  // while it is open, and then, in turn with other adds and removals,
+  // writes it as a blank-filled 35-byte record after the records the list
+  // holds by then (count + 1), and closes. Gives the record's number.
   int64_t appendName(const std::function<std::string()>& askName);
 
   // Rewrites the list without the first record whose recordName is `name`,

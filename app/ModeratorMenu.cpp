@@ -92,15 +92,15 @@ void removeName(Moderation& m) {
   d.BlankLines(2);
   const std::string target = askName(d, "Name to delete: ");
   const int64_t count = list.open();
-  int64_t found = 0;
-  for (int64_t k = 1; k <= count && found == 0; ++k)
-    if (recordNameIs(list.readRecord(k), target)) found = k;
-  if (found == 0) {
+  bool found = false;
+  for (int64_t k = 1; k <= count && !found; ++k) found = recordNameIs(list.readRecord(k), target);
+  if (!found) {
     list.close();
     return;
   }
   d.PrintLine(" ");
   d.PrintLine(d.CentreText("Removing " + target + " from bad user file, please wait."));
+  // The removal finds the name again once it has its turn on the list.
   list.removeRecord(target, d, [&] { m.run.section = section::kReplaceList; });
   d.PrintLine(" ");
   d.PrintLine(d.CentreText(target + " has been removed for the list."));
