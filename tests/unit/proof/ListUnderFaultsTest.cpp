@@ -388,9 +388,9 @@ class PausingPlatform : public fake::FakePlatform {
 };
 
 // Doors on several nodes run the moderator's menu on one list at the same
-// moment, each adding its own names and removing others: afterwards the
-// list holds every name that was kept or added, once, and none that was
-// removed.
+// moment, each adding its own names and removing others, and all of them
+// first removing one shared name: afterwards the list holds every name
+// that was kept or added, once, and none that was removed.
 TEST(ListUnderFaults, DoorsAddingAndRemovingAtOnceLoseNothing) {
   constexpr int kDoors = 6;
   constexpr int kRounds = 3;
@@ -402,7 +402,7 @@ TEST(ListUnderFaults, DoorsAddingAndRemovingAtOnceLoseNothing) {
   auto name = [](const char* what, int door, int round) {
     return std::string(what) + " " + std::to_string(door) + " " + std::to_string(round);
   };
-  std::vector<std::string> start, kept, added, removed;
+  std::vector<std::string> start = {"Shared Name"}, kept, added, removed = {"Shared Name"};
   for (int d = 0; d < kDoors; ++d)
     for (int r = 0; r < kRounds; ++r) {
       kept.push_back(name("Kept", d, r));
@@ -419,6 +419,7 @@ TEST(ListUnderFaults, DoorsAddingAndRemovingAtOnceLoseNothing) {
     if (door == 0) {
       PausingPlatform platform;
       uint64_t due = 0;
+      for (const char* key : {"2", "shared name\r"}) platform.CallerTypes(key, due += kKeyGap);
       for (int r = 0; r < kRounds; ++r)
         for (const std::string& key : {std::string("1"), name("new", d, r) + "\r", std::string("2"), name("GONE", d, r) + "\r"})
           platform.CallerTypes(key, due += kKeyGap);
@@ -453,7 +454,7 @@ TEST(ListUnderFaults, DoorsAddingAndRemovingAtOnceLoseNothing) {
   EXPECT_FALSE(dir.Exists("Gate-Wd.ERR")) << dir.Read("Gate-Wd.ERR");
   EXPECT_FALSE(dir.Exists(kListCopyName));
   std::printf("figure: %d doors, %d adds and %d removals at once: names lost %d, removed names back %d\n", kDoors,
-              kDoors * kRounds, kDoors * kRounds, lost, resurrected);
+              kDoors * kRounds, kDoors * (kRounds + 1), lost, resurrected);
   ::testing::Test::RecordProperty("names_lost", lost);
 }
 
