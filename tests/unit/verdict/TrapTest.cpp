@@ -117,19 +117,13 @@ TEST_F(RunTest, TrapThatCannotLog) {
   EXPECT_TRUE(p.serial.sent.ends_with(Banner("53", "200") + kReset));
 }
 
-// The removal's own steps, with the file operation that fails. kSync: the
-// copy's descriptor is swapped for /dev/null, which takes every write and
-// fails the sync (57).
+// The removal's own steps, with the file operation that fails. kOpen: the
+// copy's creation; kSync: the copy's descriptor is swapped for /dev/null,
+// which takes every write and fails the sync (57).
 class FailingFiles : public DosFiles {
  public:
   enum class Fail { kOpen, kReplace, kDelete, kSync };
   FailingFiles(Fail fail, std::string name) : fail_(fail), name_(std::move(name)) {}
-  RecordFile OpenRecords(std::string_view name) const override {
-    if (fail_ == Fail::kOpen && name == name_) throw DosError{61};
-    RecordFile file = DosFiles::OpenRecords(name);
-    if (fail_ == Fail::kSync && name == name_) SwapForNull(name);
-    return file;
-  }
   RecordFile CreateRecords(std::string_view name) const override {
     if (fail_ == Fail::kOpen && name == name_) throw DosError{61};
     RecordFile file = DosFiles::CreateRecords(name);
