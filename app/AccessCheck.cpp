@@ -106,7 +106,10 @@ void runAccessCheck(Moderation& m) {
   greet(m);
 
   m.run.section = section::kCheck;
-  if (isModerator(m.session, m.config)) ModeratorMenu(m);
+  if (isModerator(m.session, m.config)) {
+    m.run.moderatorMenu = true;
+    ModeratorMenu(m);
+  }
   m.door.TickPause(kVerifyPause);
   AccessList list(m.files, m.config.listPath);
   const std::vector<std::string> names = list.loadNames();

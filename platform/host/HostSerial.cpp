@@ -110,6 +110,14 @@ PortName NamePort(int port, const char* value) {
   return name;
 }
 
+bool NameHandedLine(int port, int fd, bool telnet) {
+  const std::string variable = "GATEWD_COM" + std::to_string(port);
+  if (std::getenv(variable.c_str()) != nullptr) return true;
+  const std::string value = (telnet ? "telnet:fd:" : "fd:") + std::to_string(fd);
+  setenv(variable.c_str(), value.c_str(), 1);
+  return fcntl(fd, F_GETFD) >= 0;
+}
+
 namespace {
 PortName NamePortFromEnv(int port) {
   const char* value = nullptr;

@@ -44,6 +44,13 @@ struct PortName {
 };
 PortName NamePort(int port, const char* value);
 
+// A line the BBS hands down on descriptor `fd` (a DOOR32.SYS) becomes COM
+// `port` as GATEWD_COM<port>=fd:<fd> (telnet:fd:<fd>) would name it, unless
+// the sysop has named that port already. Runs before the host platform is
+// built, so that the local console is chosen knowing the line. False when
+// the line is to be used and `fd` is not an open descriptor.
+bool NameHandedLine(int port, int fd, bool telnet);
+
 class HostSerial : public SerialDriver {
  public:
   // `stallMs`: how long a send waits for a line that takes nothing before
