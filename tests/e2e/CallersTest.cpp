@@ -71,6 +71,43 @@ TEST(Summary, RefusedCallerBeforeTheReplacement) {
   EXPECT_EQ(log.find("John Doe", log.find('\n')), std::string::npos);  // one line only
 }
 
+DoorOptions WithCharset(const std::string& charset) {
+  DoorOptions o;
+  o.env["GATEWD_CHARSET"] = charset;
+  return o;
+}
+
+TEST(Utf8Caller, ReadsTheGreetingAndTypesANameStoredInCodePage437) {
+  DoorDir dir;
+  dir.Write("GATEWD1.CFG", Config('1'));
+  dir.Write("DORINFO1.DEF", Dorinfo("SAM", "SYSOP"));
+  DoorProcess door(dir, {"gatewd1.cfg", "/dorinfo1.def"}, WithCharset("utf8"));
+  ASSERT_TRUE(door.CallerSees("Your selection: ")) << door.CallerBytes();
+  door.CallerSends("1");
+  ASSERT_TRUE(door.CallerSees("Name to add: "));
+  door.CallerSends("jos\xC3\xA9 garc\xC3");
+  door.CallerSends("\xADx\x7f" "a\r");
+  ASSERT_TRUE(door.CallerSees("Jos\xC3\xA9 Garc\xC3\xAD" "a has been added to the list.")) << door.CallerBytes();
+  EXPECT_EQ(dir.Read("GATEWD.LST"), Record("Jos\x82 Garc\xA1" "a"));
+  EXPECT_EQ(door.CallerBytes().find('\x82'), std::string::npos);
+}
+
+// `auto` against a terminal that answers its probe as a UTF-8 terminal
+// does, and against one that says nothing.
+TEST(Utf8Caller, AutoAsksTheTerminal) {
+  for (const bool answers : {true, false}) {
+    DoorDir dir;
+    dir.Write("GATEWD1.CFG", Config('1'));
+    dir.Write("DORINFO1.DEF", Dorinfo("JOS\x82", "DOE"));
+    DoorProcess door(dir, {"gatewd1.cfg", "/dorinfo1.def"}, WithCharset("auto"));
+    ASSERT_TRUE(door.CallerSees("\r\x1b[6n\xC3\xA9\x1b[6n")) << answers;
+    if (answers) door.CallerSends("\x1b[1;1R\x1b[1;2R");
+    const std::string greeting = answers ? "Jos\xC3\xA9, please wait" : "Jos\x82, please wait";
+    EXPECT_TRUE(door.CallerSees(greeting)) << door.CallerBytes();
+    EXPECT_EQ(door.Wait(), 0);
+  }
+}
+
 TEST(CallLog, SeveralNodesAtOnceGiveWholeLines) {
   DoorDir shared;
   const std::string log = shared.Path() + "/calls.log";
