@@ -22,8 +22,7 @@ constexpr int kOutOfMemory = 7;
 ProgramExit endBeforeTrap(Door& door, RunState& run, int number) {
   door.LinkClose();
   run.failure = "error " + NumberText(number) + " during start-up";
-  return ProgramExit{0, std::string(kProgramName) + ": error " + NumberText(number) +
-                            " during start-up"};
+  return ProgramExit{0, std::string(kProgramName) + ": " + run.failure};
 }
 
 ProgramExit trapFailure(Door& door, const DosFiles& files, Platform& platform,
