@@ -38,6 +38,23 @@ TEST(Door32, CallOverTheSocketItNames) {
   EXPECT_TRUE(door.ConsoleRestored());
 }
 
+// Backspace of a stock telnet client in a Linux terminal is DEL.
+TEST(Door32, BackspaceFromTelnet) {
+  DoorDir dir;
+  dir.Write("GATEWD1.CFG", Config('1'));
+  dir.Write("DOOR32.SYS", Door32("2", "3", "Sam Sysop"));
+  DoorOptions o;
+  o.line = Line::kTelnet;
+  o.nameLine = false;
+  DoorProcess door(dir, {"gatewd1.cfg", "/door32.sys"}, o);
+  ASSERT_TRUE(door.CallerSees("Your selection: ")) << door.CallerBytes();
+  door.CallerSends("1");
+  ASSERT_TRUE(door.CallerSees("Name to add: "));
+  door.CallerSends("bad cx\x7f\x7f" "caller\r");
+  ASSERT_TRUE(door.CallerSees("Bad Caller has been added to the list.")) << door.CallerBytes();
+  EXPECT_EQ(dir.Read("GATEWD.LST"), Record("Bad Caller"));
+}
+
 TEST(Door32, AHandleThatIsNotOpenEndsTheRun) {
   DoorDir dir;
   dir.Write("GATEWD1.CFG", Config('1'));

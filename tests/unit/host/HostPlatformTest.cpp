@@ -120,21 +120,23 @@ TEST(HostPlatform, HandedDownLineIsNeverTheConsole) {
     const char* name;
     int in, out;
     int handle;
+    bool telnet;
     const char* port;  // GATEWD_COM1 already set by the sysop, or null
     const char* expect;
   } const cases[] = {
-      {"handle 0, the socket on stdio", sv[1], sv[1], 0, nullptr, "tty tty no-keys true telnet:fd:0"},
-      {"handle of a copy of stdio's socket", sv[1], sv[1], sv[1], nullptr, "tty tty no-keys true telnet:fd:"},
-      {"handle elsewhere", console.slave, console.slave, sv[1], nullptr, "0 1 true telnet:fd:"},
-      {"handle not open", console.slave, console.slave, 77, nullptr, "0 1 false telnet:fd:77"},
-      {"the sysop's name wins", console.slave, console.slave, 77, "/dev/null", "0 1 true /dev/null"},
+      {"handle 0, the socket on stdio", sv[1], sv[1], 0, true, nullptr, "tty tty no-keys true telnet:fd:0"},
+      {"handle of a copy of stdio's socket", sv[1], sv[1], sv[1], true, nullptr, "tty tty no-keys true telnet:fd:"},
+      {"serial handle on stdio", sv[1], sv[1], 1, false, nullptr, "tty tty no-keys true fd:1"},
+      {"handle elsewhere", console.slave, console.slave, sv[1], true, nullptr, "0 1 true telnet:fd:"},
+      {"handle not open", console.slave, console.slave, 77, true, nullptr, "0 1 false telnet:fd:77"},
+      {"the sysop's name wins", console.slave, console.slave, 77, true, "/dev/null", "0 1 true /dev/null"},
   };
   for (const Case& c : cases) {
     const std::string got = InChild(c.in, c.out, -1, [&] {
       close(open(slavePath.c_str(), O_RDWR));  // the console pty is the session's terminal
       if (c.in == console.slave) ioctl(0, TIOCSCTTY, 0);
       if (c.port != nullptr) setenv("GATEWD_COM1", c.port, 1);
-      const bool open = NameHandedLine(1, c.handle, true);
+      const bool open = NameHandedLine(1, c.handle, c.telnet);
       return Describe(ChooseConsole()) + (open ? " true " : " false ") + std::getenv("GATEWD_COM1");
     });
     EXPECT_EQ(got.substr(0, std::string(c.expect).size()), c.expect) << c.name;
