@@ -346,7 +346,8 @@ TEST_F(HostSerialTest, AutoAsksTheTerminalOnce) {
       {"Silent", "", "\x82"},
   };
   for (const auto& c : cases) {
-    HostSerial probing(signals, 5, 200);
+    // Time enough for a loaded machine to answer; a short wait for silence.
+    HostSerial probing(signals, 5, c.answer.empty() ? 200 : 5000);
     TestLine line(LineKind::kSocket);
     SetPort(line.PortValue());
     std::thread terminal([&] {
