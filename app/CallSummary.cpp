@@ -63,6 +63,16 @@ std::string verdict(const RunState& run) {
   return {};
 }
 
+// The verdict, the ending that came after it, or how the run ended before one.
+std::string callOutcome(const RunState& run, const ProgramExit& exit) {
+  const std::string judged = verdict(run);
+  if (const char* ending = endingText(exit.ending))
+    return judged.empty() ? ending : judged + ", then " + ending;
+  if (!run.failure.empty()) return judged.empty() ? run.failure : judged + ", then " + run.failure;
+  if (!run.outcome.empty()) return run.outcome;
+  return judged.empty() ? "ended" : judged;
+}
+
 }  // namespace
 
 std::string failureText(int number, unsigned line, const RunState& run) {
@@ -74,15 +84,6 @@ std::string failureText(int number, unsigned line, const RunState& run) {
   const std::string file = isFileError(number) ? sectionFile(line, run) : std::string();
   if (!file.empty()) text += ": " + file;
   return text + ")";
-}
-
-std::string callOutcome(const RunState& run, const ProgramExit& exit) {
-  const std::string judged = verdict(run);
-  if (const char* ending = endingText(exit.ending))
-    return judged.empty() ? ending : judged + ", then " + ending;
-  if (!run.failure.empty()) return judged.empty() ? run.failure : judged + ", then " + run.failure;
-  if (!run.outcome.empty()) return run.outcome;
-  return judged.empty() ? "ended" : judged;
 }
 
 std::string callSummary(const RunState& run, const ProgramExit& exit) {
