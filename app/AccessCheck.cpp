@@ -100,7 +100,10 @@ void runAccessCheck(Moderation& m) {
   greet(m);
 
   m.run.section = section::kCheck;
-  if (isModerator(m.session, m.config)) ModeratorMenu(m);
+  if (isModerator(m.session, m.config)) {
+    m.run.moderatorMenu = true;
+    ModeratorMenu(m);
+  }
   m.door.TickPause(kVerifyPause);
   const bool listed = AccessList(m.files, m.config.listPath).contains(m.session.callerName);
 

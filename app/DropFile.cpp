@@ -120,7 +120,48 @@ std::optional<DoorSession> readPcBoard(const DosFiles& files, std::string_view p
   return s;
 }
 
-std::optional<DoorSession> readKind(DropFileKind kind, const DosFiles& files, std::string_view path) {
+// A whole number, blanks around it allowed; nothing for anything else.
+std::optional<int> wholeNumber(std::string_view text) {
+  const size_t start = text.find_first_not_of(' ');
+  const size_t end = text.find_last_not_of(' ');
+  if (start == std::string_view::npos || end - start >= 9) return std::nullopt;
+  int n = 0;
+  for (const char c : text.substr(start, end - start + 1)) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + (c - '0');
+  }
+  return n;
+}
+
+std::optional<Door32Line> door32Line(const std::vector<std::string>& l) {
+  const std::optional<int> type = wholeNumber(l[1]);
+  if (!type || *type > 2) return std::nullopt;
+  Door32Line line;
+  line.commType = *type;
+  if (line.commType == 0) return line;  // local: the handle means nothing
+  const std::optional<int> handle = wholeNumber(l[2]);
+  if (!handle) return std::nullopt;
+  line.handle = *handle;
+  return line;
+}
+
+std::optional<DoorSession> readDoor32(const std::vector<std::string>& l, std::string* node) {
+  const std::optional<Door32Line> line = door32Line(l);
+  const std::optional<int> emulation = wholeNumber(l[10]);
+  if (!line || !emulation || *emulation > 4) return std::nullopt;
+  DoorSession s;
+  s.commPort = line->commType == 0 ? "0" : "1";  // the handed-down line is COM1
+  s.connectSpeed = l[3] + " Baud";
+  s.callerName = l[6].empty() ? l[7] : l[6];
+  s.minutesLeft = l[9];
+  // 0 ASCII, 1 ANSI, 2 AVATAR, 3 RIP and 4 the most the terminal can: ANSI.
+  s.graphicsMode = *emulation == 0 ? "0" : *emulation == 2 ? "2" : "1";
+  if (node != nullptr) *node = l[11];
+  return s;
+}
+
+std::optional<DoorSession> readKind(DropFileKind kind, const DosFiles& files, std::string_view path,
+                                    std::string* node) {
   switch (kind) {
     case DropFileKind::Dorinfo: return readDorinfo(readLines(files, path, 12));
     case DropFileKind::DoorSys: return readDoorSys(readLines(files, path, 20));
@@ -129,6 +170,7 @@ std::optional<DoorSession> readKind(DropFileKind kind, const DosFiles& files, st
     case DropFileKind::SfDoor: return readSfDoor(readLines(files, path, 11));
     case DropFileKind::ChainTxt: return readChainTxt(readLines(files, path, 30));
     case DropFileKind::PcBoard: return readPcBoard(files, path);
+    case DropFileKind::Door32: return readDoor32(readLines(files, path, 11), node);
     case DropFileKind::None: break;
   }
   return std::nullopt;
@@ -146,19 +188,31 @@ DropFileKind dropFileKind(std::string_view p) {
   if (contains("SF")) kind = DropFileKind::SfDoor;
   if (p == "CHAIN.TXT") kind = DropFileKind::ChainTxt;
   if (p == "PCBOARD.SYS") kind = DropFileKind::PcBoard;
+  const size_t slash = p.find_last_of("\\/:");
+  if (p.substr(slash == std::string_view::npos ? 0 : slash + 1) == "DOOR32.SYS") kind = DropFileKind::Door32;
   return kind;
 }
 
-DoorSession readDropFile(std::string_view dropPath, const DosFiles& files, Platform& platform) {
+DoorSession readDropFile(std::string_view dropPath, const DosFiles& files, Platform& platform,
+                         std::string* node) {
   const DropFileKind kind = files.FEXIST(dropPath) ? dropFileKind(dropPath) : DropFileKind::None;
   std::optional<DoorSession> session;
   try {
-    session = readKind(kind, files, dropPath);
+    session = readKind(kind, files, dropPath, node);
   } catch (const DosError&) {
     // Unreadable or shorter than its layout: the same screen as a missing file.
   }
   if (!session) dropFileError(dropPath, platform);
   return *session;
+}
+
+std::optional<Door32Line> readDoor32Line(std::string_view dropPath, const DosFiles& files) {
+  if (dropFileKind(dropPath) != DropFileKind::Door32 || !files.FEXIST(dropPath)) return std::nullopt;
+  try {
+    return door32Line(readLines(files, dropPath, 2));
+  } catch (const DosError&) {
+    return std::nullopt;
+  }
 }
 
 void dropFileError(std::string_view dropPath, Platform& platform) {
@@ -175,6 +229,7 @@ void dropFileError(std::string_view dropPath, Platform& platform) {
       "Door type for Phoenix BBS   (INFO.BBS)",
       "Door type for Telegard, Force!, New PcBoard, Gap   (DOOR.SYS)",
       "QuickBBS, Remote Access, SuperBBS, RBBS  (DORINFO#.DEF)  Where # = 1,2,3..",
+      "Door type for BBSes that hand down a socket   (DOOR32.SYS)",
   };
   std::string screen = "\x1b[2J\x1b[H";  // clear the screen, cursor home
   for (const char* line : kLines) {

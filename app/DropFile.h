@@ -1,8 +1,9 @@
 // The BBS drop file: its kind, told from the path alone, and the readers of
-// the seven layouts. Runs before the framework starts, so its one screen,
+// the eight layouts. Runs before the framework starts, so its one screen,
 // the drop-file error screen, is plain output to the local console.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,17 +22,31 @@ enum class DropFileKind {
   SfDoor = 5,    // SFDOOR.DAT
   ChainTxt = 6,  // CHAIN.TXT
   PcBoard = 7,   // PCBOARD.SYS
+  Door32 = 8,    // DOOR32.SYS, in any directory
 };
 
 // The seven tests on the path, in order, a later success replacing an
-// earlier one. Does not look at the disk.
+// earlier one, then DOOR32.SYS as the last component of the path. Does not
+// look at the disk.
 DropFileKind dropFileKind(std::string_view dropPath);
 
 // Reads the drop file at `dropPath` (capitals). A missing file, a path of no
-// known kind, a file that cannot be opened or one shorter than its layout
-// shows the drop-file error screen on the local console and throws
-// ProgramExit{0}.
-DoorSession readDropFile(std::string_view dropPath, const DosFiles& files, Platform& platform);
+// known kind, a file that cannot be opened, one shorter than its layout or
+// a malformed DOOR32.SYS shows the drop-file error screen on the local
+// console and throws ProgramExit{0}. `node`, when given, gets the node
+// number the file names (DOOR32.SYS), else stays as it is.
+DoorSession readDropFile(std::string_view dropPath, const DosFiles& files, Platform& platform,
+                         std::string* node = nullptr);
+
+// How a DOOR32.SYS hands the caller's line down: comm type 0 local, 1 the
+// BBS's serial descriptor, 2 its telnet socket; `handle` is the descriptor.
+struct Door32Line {
+  int commType = 0;
+  int handle = -1;
+};
+// The line of the DOOR32.SYS at `dropPath`; nothing for another kind, a
+// missing file or a malformed one (its reader shows the error screen).
+std::optional<Door32Line> readDoor32Line(std::string_view dropPath, const DosFiles& files);
 
 // The drop-file error screen, then ProgramExit{0}.
 [[noreturn]] void dropFileError(std::string_view dropPath, Platform& platform);

@@ -48,6 +48,14 @@ struct RunState {
   bool refusalShown = false;   // a refusal screen has started: never return code 0
   bool allowMode = false;      // the configuration reads as allow mode: no failure lets in
   bool letIn = false;          // an accepted caller or the moderator's exit
+  // For the sysop's summary and the call log.
+  bool moderatorMenu = false;  // the moderator's menu was reached
+  std::string caller = {};     // the caller's name, once the drop file is read
+  std::string line = {};       // "COM1", "local" or "node 3"
+  std::string outcome = {};    // an end before the check: "usage screen", ...
+  std::string failure = {};    // the trapped failure: "error 53 in line 200 (...)"
+  std::string configPath = {}; // the files the sections work on, once known
+  std::string listPath = {};
 };
 
 // "Gate-Wd ERROR  53  AT LINE  200  ON 12-22-2026 AT 21:05:09" (without the

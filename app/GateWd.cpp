@@ -4,6 +4,7 @@
 
 #include <new>
 
+#include "app/CallSummary.h"
 #include "app/ErrorTrap.h"
 #include "app/Startup.h"
 #include "app/Tables.h"
@@ -18,16 +19,17 @@ constexpr int kOutOfMemory = 7;
 
 // A failure before the trap is armed: nothing waits for a key, and the
 // line, should the framework have opened it, is given back.
-ProgramExit endBeforeTrap(Door& door, int number) {
+ProgramExit endBeforeTrap(Door& door, RunState& run, int number) {
   door.LinkClose();
-  return ProgramExit{0, std::string(kProgramName) + ": error " + NumberText(number) +
-                            " during start-up"};
+  run.failure = "error " + NumberText(number) + " during start-up";
+  return ProgramExit{0, std::string(kProgramName) + ": " + run.failure};
 }
 
 ProgramExit trapFailure(Door& door, const DosFiles& files, Platform& platform,
-                        const RunState& run, const DosError& error) {
-  if (!run.trapArmed) return endBeforeTrap(door, error.number);
+                        RunState& run, const DosError& error) {
+  if (!run.trapArmed) return endBeforeTrap(door, run, error.number);
   const unsigned line = error.inFramework ? section::kStartup : run.section;
+  run.failure = failureText(error.number, line, run);
   std::string message;
   try {
     message = errorTrap(door, files, platform.Clock(), error.number, line);
@@ -61,9 +63,13 @@ bool keptOut(const RunState& run, const ProgramExit& exit) {
 }  // namespace
 
 ProgramExit RunGateWd(Platform& platform, std::string_view commandTail) {
+  RunState run;
+  return RunGateWd(platform, commandTail, run);
+}
+
+ProgramExit RunGateWd(Platform& platform, std::string_view commandTail, RunState& run) {
   Door door(platform);
   const DosFiles files;
-  RunState run;
   ProgramExit exit{0};
   try {
     runStartup(platform, door, files, commandTail, run);

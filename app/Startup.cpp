@@ -63,10 +63,20 @@ void showUsage(Door& door) {
 void runStartup(Platform& platform, Door& door, const DosFiles& files, std::string_view tail,
                 RunState& run) {
   const CommandTail split = splitCommandTail(tail);
-  DoorSession session = split.dropPath.empty() ? noDropFileSession()
-                                               : readDropFile(split.dropPath, files, platform);
+  std::string node;
+  DoorSession session = noDropFileSession();
+  if (!split.dropPath.empty()) {
+    try {
+      session = readDropFile(split.dropPath, files, platform, &node);
+    } catch (ProgramExit&) {
+      run.outcome = "drop file " + split.dropPath + " not found or not recognized";
+      throw;
+    }
+  }
   const ColourStrings colours = fillColourStrings(session.graphicsMode);
   session.callerName = ProperCase(session.callerName);
+  run.caller = session.callerName;
+  run.line = !node.empty() ? "node " + node : session.commPort == "0" ? "local" : "COM" + session.commPort;
 
   DoorMessageTable messages = fillDoorMessages(session, colours);
   const DoorSettingTable settings = fillDoorSettings();
@@ -81,11 +91,14 @@ void runStartup(Platform& platform, Door& door, const DosFiles& files, std::stri
   run.section = section::kStartup;
 
   if (split.slash == 0) {
+    run.outcome = "usage screen";
     showUsage(door);
     endAfterUsage(door);
   }
   run.section = section::kConfig;
-  const ModeratorConfig config = readModeratorConfig(configPathOf(tail, split.slash), files);
+  run.configPath = configPathOf(tail, split.slash);
+  const ModeratorConfig config = readModeratorConfig(run.configPath, files);
+  run.listPath = config.listPath;
   run.allowMode = readsAsAllowMode(config);
   Moderation moderation{platform, door, files, session, colours, config, run};
   runAccessCheck(moderation);

@@ -1,19 +1,60 @@
 // GateWd: the door on the host. Binds the host platform and runs the door;
 // the platform's destructor hands the terminal and the line back before the
-// return code goes to the BBS.
+// return code goes to the BBS. Every run then tells the sysop in one line
+// what became of the call, and appends it to the call log when GATEWD_LOG
+// names one.
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <optional>
 
+#include "app/CallSummary.h"
 #include "app/CommandLine.h"
+#include "app/DropFile.h"
 #include "app/GateWd.h"
+#include "app/Startup.h"
+#include "platform/console/Cp437.h"
+#include "platform/host/CallLog.h"
 #include "platform/host/HostPlatform.h"
+
+namespace {
+
+void tellSysop(const gw::RunState& run, const gw::ProgramExit& end) {
+  const std::string summary = gw::Cp437ToUtf8(gw::callSummary(run, end));
+  std::fprintf(stderr, "GateWd: %s\r\n", summary.c_str());
+  const char* log = std::getenv("GATEWD_LOG");
+  if (log == nullptr || *log == '\0') return;
+  const std::string problem = gw::AppendCallLog(log, summary);
+  if (!problem.empty()) std::fprintf(stderr, "GateWd: %s\r\n", problem.c_str());
+}
+
+// A DOOR32.SYS hands the line down by its descriptor: the host is told
+// before it chooses the local console, which must never be that line.
+// Gives the handle when it is not an open descriptor.
+std::optional<int> nameHandedLine(const std::string& tail) {
+  const std::optional<gw::Door32Line> line =
+      gw::readDoor32Line(gw::splitCommandTail(tail).dropPath, gw::DosFiles());
+  if (!line || line->commType == 0) return std::nullopt;
+  if (gw::NameHandedLine(1, line->handle, line->commType == 2)) return std::nullopt;
+  return line->handle;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   const std::string tail = gw::commandTail(argc, argv);
   gw::ProgramExit end{0};
+  gw::RunState run;
   try {
-    gw::HostPlatform platform;
-    end = gw::RunGateWd(platform, tail);
+    const std::optional<int> badHandle = nameHandedLine(tail);
+    {
+      gw::HostPlatform platform;
+      platform.Process().SetLastWords([&run] { tellSysop(run, gw::ProgramExit{1}); });
+      end = gw::RunGateWd(platform, tail, run);
+    }
+    if (badHandle && end.ending == gw::Ending::kNoLine)
+      end.message = "GateWd: COM1 cannot be opened: handle " + std::to_string(*badHandle) +
+                    " of the DOOR32.SYS is not an open descriptor";
   } catch (const gw::ProgramExit& e) {
     end = e;
   } catch (const gw::DosError& e) {
@@ -22,5 +63,6 @@ int main(int argc, char** argv) {
     end = {0, std::string("GateWd: ") + e.what()};
   }
   if (!end.message.empty()) std::fprintf(stderr, "%s\r\n", end.message.c_str());
+  tellSysop(run, end);
   return end.code;
 }

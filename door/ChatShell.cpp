@@ -80,7 +80,7 @@ void Door::SysopChat() {
     if (c == '\r') {
       BlankLines(1);
       line.clear();
-    } else if (c == '\b') {
+    } else if (c == '\b' || c == '\x7f') {  // DEL: most terminals' Backspace
       if (!line.empty()) {
         line.pop_back();
         EraseBack(1);

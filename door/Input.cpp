@@ -17,6 +17,7 @@ std::string Upper(std::string_view text) {
 }
 
 constexpr size_t kPromptPiece = 12;
+constexpr char kDel = '\x7f';
 }  // namespace
 
 int Door::KeyWaiting() {
@@ -89,7 +90,7 @@ std::string Door::InputLine(std::string_view prompt, int fg, int bg, int maxLeng
     if (c == '\x1b') {
       EraseBack(static_cast<int>(text.size()));
       text.clear();
-    } else if (c == '\b') {
+    } else if (c == '\b' || c == kDel) {  // DEL: most terminals' Backspace
       if (!text.empty()) {
         text.pop_back();
         EraseBack(1);

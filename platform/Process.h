@@ -2,7 +2,9 @@
 // processor for the sysop's shell.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <utility>
 
 namespace gw {
 
@@ -17,6 +19,13 @@ class ProcessServices {
   // Raises DosError 7 (out of memory) or 5 (any other reason) when it cannot
   // be started.
   virtual void RunShell() = 0;
+
+  // Said once the terminal is given back, just before a replacement: the
+  // door's own end never comes then.
+  void SetLastWords(std::function<void()> words) { lastWords_ = std::move(words); }
+
+ protected:
+  std::function<void()> lastWords_;
 };
 
 }  // namespace gw

@@ -91,6 +91,7 @@ void HostProcess::ReplaceWith(const std::string& dosName) {
   const std::vector<int> keep = hooks_.lineFds ? hooks_.lineFds() : std::vector<int>{};
   // Files the door still has open end with it; the caller's line stays.
   CloseOnExecAllBut(keep.data(), keep.size());
+  Call(lastWords_);
   const std::string argv0 = path.substr(path.rfind('/') + 1);
   char* const argv[] = {const_cast<char*>(argv0.c_str()), nullptr};
   execve(path.c_str(), argv, environ);

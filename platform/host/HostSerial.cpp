@@ -110,6 +110,14 @@ PortName NamePort(int port, const char* value) {
   return name;
 }
 
+bool NameHandedLine(int port, int fd, bool telnet) {
+  const std::string variable = "GATEWD_COM" + std::to_string(port);
+  if (std::getenv(variable.c_str()) != nullptr) return true;
+  const std::string value = (telnet ? "telnet:fd:" : "fd:") + std::to_string(fd);
+  setenv(variable.c_str(), value.c_str(), 1);
+  return fcntl(fd, F_GETFD) >= 0;
+}
+
 namespace {
 PortName NamePortFromEnv(int port) {
   const char* value = nullptr;
@@ -118,7 +126,8 @@ PortName NamePortFromEnv(int port) {
 }
 }  // namespace
 
-HostSerial::HostSerial(HostSignals& signals, int stallMs) : signals_(signals), stallMs_(stallMs) {}
+HostSerial::HostSerial(HostSignals& signals, int stallMs, int probeMs)
+    : signals_(signals), stallMs_(stallMs), probeMs_(probeMs) {}
 
 HostSerial::~HostSerial() { Close(); }
 
@@ -147,6 +156,43 @@ void HostSerial::Open(int port, int flowCode, bool /*useFossil*/) {
     codec_.Offers(replies_);
     SendReplies();
   }
+  utf8_ = false;  // the probe goes out as it is
+  charset_ = Utf8Codec{};
+  const Charset charset = CharsetNamed(std::getenv("GATEWD_CHARSET"));
+  utf8_ = (charset == Charset::kAuto ? AskCharset() : charset) == Charset::kUtf8;
+}
+
+Charset HostSerial::AskCharset() {
+  Send(kProbe);
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(probeMs_);
+  for (;;) {
+    // What came since the probe; the caller's keys among it stay theirs.
+    std::string pending(buffer_.begin() + static_cast<std::ptrdiff_t>(head_), buffer_.end());
+    const std::optional<Charset> answer = ProbeAnswer(pending);
+    if (answer) {
+      buffer_.clear();
+      head_ = 0;
+      utf8_ = *answer == Charset::kUtf8;
+      Receive(pending);
+      Send(kProbeErase);
+      return *answer;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0 || lost_) return Charset::kCp437;
+    struct pollfd p {inFd_, POLLIN, 0};
+    poll(&p, 1, static_cast<int>(std::min<int64_t>(left, kWaitSliceMs)));
+    Pump();
+  }
+}
+
+void HostSerial::Receive(std::string_view data) {
+  if (utf8_) {
+    converted_.clear();
+    charset_.Decode(data, converted_);
+    data = converted_;
+  }
+  buffer_.insert(buffer_.end(), data.begin(), data.end());
 }
 
 void HostSerial::OpenInherited(const PortName& name) {
@@ -290,11 +336,11 @@ size_t HostSerial::Pump() {
       answers_.clear();
       codec_.Decode(std::string_view(reinterpret_cast<const char*>(chunk), static_cast<size_t>(got)),
                     decoded_, answers_);
-      buffer_.insert(buffer_.end(), decoded_.begin(), decoded_.end());
+      Receive(decoded_);
       if (replies_.size() < kRepliesCap) replies_ += answers_;
       SendReplies();
     } else {
-      buffer_.insert(buffer_.end(), chunk, chunk + got);
+      Receive(std::string_view(reinterpret_cast<const char*>(chunk), static_cast<size_t>(got)));
     }
     return static_cast<size_t>(got);
   }
@@ -363,6 +409,11 @@ void HostSerial::SendReplies() {
 void HostSerial::Send(std::string_view bytes) {
   if (!open_ || bytes.empty() || outFd_ < 0) return;
   if (carrierWatch_ == 1 && LineLost()) return;
+  if (utf8_) {
+    converted_.clear();
+    charset_.Encode(bytes, converted_);
+    bytes = converted_;
+  }
   if (!telnet_) {
     SendWire(bytes);
     return;

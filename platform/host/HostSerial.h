@@ -7,6 +7,10 @@
 //   telnet:fd:<N>  FOSSIL  either of these speaking telnet (see Telnet.h):
 //   telnet:stdio           the door offers binary, echo and no go-ahead
 //
+// GATEWD_CHARSET (see Charset.h) turns the door's code page 437 into UTF-8
+// on the line and back, between the door and the telnet codec; `auto` asks
+// the terminal when the line opens and waits at most `probeMs` for it.
+//
 // The UART driver takes the tty over with termios (raw, speed and format
 // kept, RTS/CTS for flow code 2, hang-up on close off) and gives the
 // settings back on Close. An inherited connection belongs to the BBS too:
@@ -29,6 +33,7 @@
 #include <vector>
 
 #include "platform/SerialDriver.h"
+#include "platform/host/Charset.h"
 #include "platform/host/HostSignals.h"
 #include "platform/host/Telnet.h"
 
@@ -44,11 +49,18 @@ struct PortName {
 };
 PortName NamePort(int port, const char* value);
 
+// A line the BBS hands down on descriptor `fd` (a DOOR32.SYS) becomes COM
+// `port` as GATEWD_COM<port>=fd:<fd> (telnet:fd:<fd>) would name it, unless
+// the sysop has named that port already. Runs before the host platform is
+// built, so that the local console is chosen knowing the line. False when
+// the line is to be used and `fd` is not an open descriptor.
+bool NameHandedLine(int port, int fd, bool telnet);
+
 class HostSerial : public SerialDriver {
  public:
   // `stallMs`: how long a send waits for a line that takes nothing before
-  // it drops the rest.
-  explicit HostSerial(HostSignals& signals, int stallMs = 10000);
+  // it drops the rest; `probeMs`: how long `auto` waits for the answer.
+  explicit HostSerial(HostSignals& signals, int stallMs = 10000, int probeMs = 1500);
   ~HostSerial() override;
   HostSerial(const HostSerial&) = delete;
   HostSerial& operator=(const HostSerial&) = delete;
@@ -93,9 +105,12 @@ class HostSerial : public SerialDriver {
   void OpenInherited(const PortName& name);
   void OpenDevice(const std::string& path, int flowCode);
   void CutLine();
+  void Receive(std::string_view data);
+  Charset AskCharset();
 
   HostSignals& signals_;
   int stallMs_;
+  int probeMs_;
   bool open_ = false;
   bool own_ = false;      // a tty we opened ourselves (UART)
   int inFd_ = -1;
@@ -120,6 +135,10 @@ class HostSerial : public SerialDriver {
   std::string decoded_;  // scratch for one read
   std::string answers_;  // scratch for one read
   std::string wire_;     // scratch for one send
+
+  bool utf8_ = false;
+  Utf8Codec charset_;
+  std::string converted_;  // scratch for one send or read
 
   // A TCP socket of the line and its keepalive options as found.
   struct KeptAlive {

@@ -209,7 +209,7 @@ void DoorProcess::Start(const DoorDir& dir, const std::vector<std::string>& args
     dup2(slave, 2);
     if (lineChild >= 0) {
       dup2(lineChild, 3);  // dup2 clears close-on-exec
-      setenv("GATEWD_COM1", options.line == Line::kTelnet ? "telnet:fd:3" : "fd:3", 1);
+      if (options.nameLine) setenv("GATEWD_COM1", options.line == Line::kTelnet ? "telnet:fd:3" : "fd:3", 1);
     } else if (!linePath.empty()) {
       setenv("GATEWD_COM1", linePath.c_str(), 1);
     }

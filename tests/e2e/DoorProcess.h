@@ -42,6 +42,7 @@ struct DoorOptions {
   Line line = Line::kSocket;
   bool fastClock = true;                     // faketime x10
   bool bbsHoldsLine = false;                 // keep a copy of the door's end, as a BBS does
+  bool nameLine = true;                      // GATEWD_COM1 names the line (else a drop file does)
   std::map<std::string, std::string> env;    // extra environment
 };
 

@@ -32,6 +32,12 @@ TEST(DropFileKind, DecidedByThePathInOrder) {
       {"BBS\\PCBOARD.SYS", DropFileKind::None},
       {"GATEWD1.CFG", DropFileKind::None},
       {"dorinfo1.def", DropFileKind::None},  // the path arrives in capitals
+      {"DOOR32.SYS", DropFileKind::Door32},
+      {"C:\\BBS\\NODE1\\DOOR32.SYS", DropFileKind::Door32},
+      {"/HOME/BBS/TEMP/SF1/DOOR32.SYS", DropFileKind::Door32},  // not SFDOOR.DAT
+      {"C:DOOR32.SYS", DropFileKind::Door32},
+      {"C:\\BBS\\XDOOR32.SYS", DropFileKind::None},
+      {"DOOR32.SYS\\DORINFO1.DEF", DropFileKind::Dorinfo},
   };
   for (const auto& c : cases) EXPECT_EQ(dropFileKind(c.path), c.kind) << c.path;
 }
@@ -93,6 +99,9 @@ std::map<int, std::string> With(std::map<int, std::string> base, int line, const
 const std::map<int, std::string> kDoorSys = {{1, "COM1:"}, {2, "19200"}, {10, "Jane Doe"}, {19, "60"}, {20, "GR"}};
 const std::map<int, std::string> kCallInfo = {{1, "AL BUNDY"}, {2, "4"},        {5, "50"},
                                               {6, "COLOR"},    {28, "REMOTE"}, {29, "COM3"}};
+const std::map<int, std::string> kDoor32 = {{1, "2"},  {2, "7"},         {3, "38400"}, {4, "Test BBS"},
+                                            {5, "12"}, {6, "Jane Doe"}, {7, "JD"},     {8, "20"},
+                                            {9, "45"}, {10, "1"},       {11, "3"}};
 const std::map<int, std::string> kChain = {{3, "Wes Tern"}, {14, "1"}, {16, "600"}, {20, "14400"}, {21, "1"}};
 
 INSTANTIATE_TEST_SUITE_P(
@@ -136,6 +145,23 @@ INSTANTIATE_TEST_SUITE_P(
                  {"Wes Tern", "", "14400", "1", "1", " 2"}},
         ReadCase{"ChainTxtNegative", "CHAIN.TXT", Lines(30, With(kChain, 16, "-120")),
                  {"Wes Tern", "", "14400", "1", "1", "-2"}},
+        ReadCase{"Door32Telnet", "DOOR32.SYS", Lines(11, kDoor32), {"Jane Doe", "", "38400 Baud", "1", "1", "45"}},
+        ReadCase{"Door32InAFolder", "BBS\\NODE3\\DOOR32.SYS", Lines(11, kDoor32),
+                 {"Jane Doe", "", "38400 Baud", "1", "1", "45"}, "bbs/node3/door32.sys"},
+        ReadCase{"Door32Serial", "DOOR32.SYS", Lines(11, With(kDoor32, 1, "1")),
+                 {"Jane Doe", "", "38400 Baud", "1", "1", "45"}},
+        ReadCase{"Door32Local", "DOOR32.SYS", Lines(11, With(With(kDoor32, 1, "0"), 2, "")),
+                 {"Jane Doe", "", "38400 Baud", "0", "1", "45"}},
+        ReadCase{"Door32HandleWhenNoRealName", "DOOR32.SYS", Lines(11, With(kDoor32, 6, "")),
+                 {"JD", "", "38400 Baud", "1", "1", "45"}},
+        ReadCase{"Door32Ascii", "DOOR32.SYS", Lines(11, With(kDoor32, 10, "0")),
+                 {"Jane Doe", "", "38400 Baud", "1", "0", "45"}},
+        ReadCase{"Door32Avatar", "DOOR32.SYS", Lines(11, With(kDoor32, 10, "2")),
+                 {"Jane Doe", "", "38400 Baud", "1", "2", "45"}},
+        ReadCase{"Door32Rip", "DOOR32.SYS", Lines(11, With(kDoor32, 10, "3")),
+                 {"Jane Doe", "", "38400 Baud", "1", "1", "45"}},
+        ReadCase{"Door32Maximum", "DOOR32.SYS", Lines(11, With(kDoor32, 10, "4")),
+                 {"Jane Doe", "", "38400 Baud", "1", "1", "45"}},
         ReadCase{"PcBoard", "PCBOARD.SYS", PcBoard('Y', "2400", "PETE BOARD", 0x2C, '1'),
                  {"PETE BOARD", "", "2400", "1", "1", "44"}},
         ReadCase{"PcBoardLonger", "PCBOARD.SYS", PcBoard('N', "14400", "P B", 200, '0', 200),
@@ -179,8 +205,50 @@ INSTANTIATE_TEST_SUITE_P(
                       ErrorCase{"ShortPcBoard", "PCBOARD.SYS", "PCBOARD.SYS", PcBoard('Y', "2400", "X", 1, '1', 126)},
                       ErrorCase{"CallInfoSpeedOutOfRange", "CALLINFO.BBS", "CALLINFO.BBS",
                                 Lines(29, With(kCallInfo, 2, "99999999999"))},
-                      ErrorCase{"ADirectory", "CHAIN.TXT", "CHAIN.TXT/inside", ""}),
+                      ErrorCase{"ADirectory", "CHAIN.TXT", "CHAIN.TXT/inside", ""},
+                      ErrorCase{"ShortDoor32", "DOOR32.SYS", "DOOR32.SYS", Lines(10, kDoor32)},
+                      ErrorCase{"Door32CommType", "DOOR32.SYS", "DOOR32.SYS", Lines(11, With(kDoor32, 1, "3"))},
+                      ErrorCase{"Door32Handle", "DOOR32.SYS", "DOOR32.SYS", Lines(11, With(kDoor32, 2, "x7"))},
+                      ErrorCase{"Door32NoHandle", "DOOR32.SYS", "DOOR32.SYS", Lines(11, With(kDoor32, 2, ""))},
+                      ErrorCase{"Door32Emulation", "DOOR32.SYS", "DOOR32.SYS", Lines(11, With(kDoor32, 10, "5"))}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Door32Line, TheHandleAndHowToUseIt) {
+  test::TempDir dir;
+  dir.Write("DOOR32.SYS", Lines(11, kDoor32));
+  dir.Write("bbs/door32.sys", Lines(11, With(With(kDoor32, 1, " 1 "), 2, " 12")));
+  dir.Write("LOCAL/DOOR32.SYS", Lines(11, With(kDoor32, 1, "0")));
+  dir.Write("BAD/DOOR32.SYS", Lines(11, With(kDoor32, 2, "-1")));
+  dir.Write("DOOR.SYS", Lines(20, kDoorSys));
+  const DosFiles files;
+  const std::optional<Door32Line> telnet = readDoor32Line("DOOR32.SYS", files);
+  ASSERT_TRUE(telnet);
+  EXPECT_EQ(telnet->commType, 2);
+  EXPECT_EQ(telnet->handle, 7);
+  const std::optional<Door32Line> serial = readDoor32Line("BBS\\DOOR32.SYS", files);
+  ASSERT_TRUE(serial);
+  EXPECT_EQ(serial->commType, 1);
+  EXPECT_EQ(serial->handle, 12);
+  const std::optional<Door32Line> local = readDoor32Line("LOCAL\\DOOR32.SYS", files);
+  ASSERT_TRUE(local);
+  EXPECT_EQ(local->commType, 0);
+  EXPECT_FALSE(readDoor32Line("BAD\\DOOR32.SYS", files));
+  EXPECT_FALSE(readDoor32Line("DOOR.SYS", files));
+  EXPECT_FALSE(readDoor32Line("MISSING\\DOOR32.SYS", files));
+}
+
+TEST(Door32Node, ComesWithTheSession) {
+  test::TempDir dir;
+  dir.Write("DOOR32.SYS", Lines(11, kDoor32));
+  dir.Write("DOOR.SYS", Lines(20, kDoorSys));
+  fake::FakePlatform platform;
+  std::string node = "unset";
+  readDropFile("DOOR32.SYS", DosFiles(), platform, &node);
+  EXPECT_EQ(node, "3");
+  node = "unset";
+  readDropFile("DOOR.SYS", DosFiles(), platform, &node);
+  EXPECT_EQ(node, "unset");
+}
 
 TEST(DropFileErrorScreen, ListsTheKnownFiles) {
   fake::FakePlatform platform;
@@ -198,7 +266,8 @@ TEST(DropFileErrorScreen, ListsTheKnownFiles) {
             "For WildCat BBS, Genesis, Force!   (CALLINFO.BBS)\r\n"
             "Door type for Phoenix BBS   (INFO.BBS)\r\n"
             "Door type for Telegard, Force!, New PcBoard, Gap   (DOOR.SYS)\r\n"
-            "QuickBBS, Remote Access, SuperBBS, RBBS  (DORINFO#.DEF)  Where # = 1,2,3..\r\n");
+            "QuickBBS, Remote Access, SuperBBS, RBBS  (DORINFO#.DEF)  Where # = 1,2,3..\r\n"
+            "Door type for BBSes that hand down a socket   (DOOR32.SYS)\r\n");
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ TEST_F(Examples, EveryDropFileIsALocalCall) {
   } const cases[] = {
       {"DORINFO1.DEF", "JANE CALLER"}, {"DOOR.SYS", "BAD CALLER"},  {"INFO.BBS", "Sam Sysop"},
       {"CALLINFO.BBS", "ANDY ANSI"},   {"SFDOOR.DAT", "SUE SPARK"}, {"CHAIN.TXT", "WES WIRE"},
-      {"PCBOARD.SYS", "PETRA PAGE"},
+      {"PCBOARD.SYS", "PETRA PAGE"},   {"DOOR32.SYS", "Dora Thirtytwo"},
   };
   fake::FakePlatform platform;
   for (const auto& c : cases) {

@@ -67,6 +67,11 @@ TEST_F(ChatTest, WrapAtEightyColumns) {
       {std::string(81, 'a') + "\b", std::string(81, 'a') + "\b \b"},
       // BS right after CR does nothing.
       {"ab\r\b", "ab\r\n"},
+      // DEL, the Backspace of most terminals, is BS: never shown or kept.
+      {"abc\x7f\x7f" "d", "abcxxd"},
+      {"ab\r\x7f", "ab\r\n"},
+      // The DEL took one off the line: the 80th character is "c".
+      {std::string(78, 'a') + "\x7f" " bc", std::string(78, 'a') + "x bx\r\nbc"},
   };
   for (const Case& c : cases) {
     fake::FakePlatform fp;

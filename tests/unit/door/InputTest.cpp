@@ -49,6 +49,15 @@ TEST_F(InputTest, InputLineDrawsTheFieldAndEditsUpperCase) {
                                "\x1b[35DSMITH\x1b[0m\x1b[37m\r\n");
 }
 
+// Telnet, ssh and most terminals send DEL for Backspace.
+TEST_F(InputTest, InputLineTakesDelAsBackspace) {
+  p.CallerTypes("\x7f" "Abcd\x7f\x7fx\b\x7fy\r");
+  EXPECT_EQ(door.InputLine("", 15, 4, 35), "Ay");
+  const std::string& sent = p.serial.sent;
+  EXPECT_NE(sent.find("\x1b[35DAbcd\b \b\b \bx\b \b\b \by\x1b[0m"), std::string::npos) << sent;
+  EXPECT_EQ(sent.find('\x7f'), std::string::npos);
+}
+
 TEST_F(InputTest, InputLineEscapeClearsAndFullFieldDropsKeys) {
   p.CallerTypes("abc\x1b");
   p.CallerTypes(std::string(36, 'z') + "\r");

@@ -14,6 +14,7 @@
 
 #include "platform/Dos.h"
 #include "platform/host/HostPlatform.h"
+#include "platform/host/HostSerial.h"
 
 namespace gw {
 namespace {
@@ -106,6 +107,42 @@ TEST(HostPlatform, ConsoleIsNeverTheCallersLine) {
   close(sv[1]);
   close(pp[0]);
   close(pp[1]);
+}
+
+// A DOOR32.SYS handle is named before the platform is built, so that the
+// console moves off a socket the BBS also put on standard input and output.
+TEST(HostPlatform, HandedDownLineIsNeverTheConsole) {
+  Pty console;
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+  const std::string slavePath = ttyname(console.slave);
+  struct Case {
+    const char* name;
+    int in, out;
+    int handle;
+    bool telnet;
+    const char* port;  // GATEWD_COM1 already set by the sysop, or null
+    const char* expect;
+  } const cases[] = {
+      {"handle 0, the socket on stdio", sv[1], sv[1], 0, true, nullptr, "tty tty no-keys true telnet:fd:0"},
+      {"handle of a copy of stdio's socket", sv[1], sv[1], sv[1], true, nullptr, "tty tty no-keys true telnet:fd:"},
+      {"serial handle on stdio", sv[1], sv[1], 1, false, nullptr, "tty tty no-keys true fd:1"},
+      {"handle elsewhere", console.slave, console.slave, sv[1], true, nullptr, "0 1 true telnet:fd:"},
+      {"handle not open", console.slave, console.slave, 77, true, nullptr, "0 1 false telnet:fd:77"},
+      {"the sysop's name wins", console.slave, console.slave, 77, true, "/dev/null", "0 1 true /dev/null"},
+  };
+  for (const Case& c : cases) {
+    const std::string got = InChild(c.in, c.out, -1, [&] {
+      close(open(slavePath.c_str(), O_RDWR));  // the console pty is the session's terminal
+      if (c.in == console.slave) ioctl(0, TIOCSCTTY, 0);
+      if (c.port != nullptr) setenv("GATEWD_COM1", c.port, 1);
+      const bool open = NameHandedLine(1, c.handle, c.telnet);
+      return Describe(ChooseConsole()) + (open ? " true " : " false ") + std::getenv("GATEWD_COM1");
+    });
+    EXPECT_EQ(got.substr(0, std::string(c.expect).size()), c.expect) << c.name;
+  }
+  close(sv[0]);
+  close(sv[1]);
 }
 
 TEST(HostPlatform, SignalEndsALocalSessionAtTheNextIdle) {

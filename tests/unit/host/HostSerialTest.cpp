@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "SerialReads.h"
 #include "TestLine.h"
@@ -37,6 +38,7 @@ class HostSerialTest : public ::testing::Test {
   void TearDown() override {
     alarm(0);
     unsetenv("GATEWD_COM3");
+    unsetenv("GATEWD_CHARSET");
   }
 
   void SetPort(const std::string& value) { setenv("GATEWD_COM3", value.c_str(), 1); }
@@ -301,6 +303,67 @@ TEST_F(HostSerialTest, PortThatCannotBeOpenedRaisesDosError) {
   unlink(file);
   close(pipeFds[0]);
   close(pipeFds[1]);
+}
+
+
+// A UTF-8 caller on every kind of line: the door's code page 437 goes out
+// as UTF-8, and what the caller types in UTF-8 arrives as code page 437.
+TEST_F(HostSerialTest, Utf8CallerOnEveryLine) {
+  setenv("GATEWD_CHARSET", "utf8", 1);
+  for (const LineKind kind : kAllKinds) {
+    TestLine line(kind);
+    OpenOn(line);
+    serial.Send("\xC9\xCD\xBB Jos\x82\x16\x01\x8F");
+    const std::string wire = "╔═╗ José\x16\x01\x8F";
+    EXPECT_EQ(line.CallerReads(wire.size()), wire) << Name(kind);
+    line.CallerSends("Garc\xC3");
+    line.CallerSends("\xAD" "a\x7f");
+    EXPECT_EQ(DoorReads(7), "Garc\xA1" "a\x7f") << Name(kind);
+    serial.Close();
+  }
+}
+
+TEST_F(HostSerialTest, DefaultBytesAreTheDoorsOwn) {
+  TestLine line(LineKind::kSocket);
+  OpenOn(line);
+  serial.Send("\xC9\x82");
+  EXPECT_EQ(line.CallerReads(2), "\xC9\x82");
+  line.CallerSends("\xC3\xA9");
+  EXPECT_EQ(DoorReads(2), "\xC3\xA9");
+}
+
+// `auto`: a terminal that answers the probe with the columns a UTF-8 or a
+// code page 437 terminal moves, and one that does not answer at all.
+TEST_F(HostSerialTest, AutoAsksTheTerminalOnce) {
+  setenv("GATEWD_CHARSET", "auto", 1);
+  struct {
+    const char* name;
+    std::string answer;  // empty: no answer
+    std::string eAcute;  // what byte 82h becomes on the line
+  } const cases[] = {
+      {"Utf8Terminal", "\x1b[4;1R\x1b[4;2R", "é"},
+      {"Cp437Terminal", "\x1b[4;1R\x1b[4;3R", "\x82"},
+      {"Silent", "", "\x82"},
+  };
+  for (const auto& c : cases) {
+    // Time enough for a loaded machine to answer; a short wait for silence.
+    HostSerial probing(signals, 5, c.answer.empty() ? 200 : 5000);
+    TestLine line(LineKind::kSocket);
+    SetPort(line.PortValue());
+    std::thread terminal([&] {
+      EXPECT_EQ(line.CallerReads(kProbe.size()), kProbe) << c.name;
+      if (!c.answer.empty()) line.CallerSends("k" + c.answer);  // a key typed meanwhile
+    });
+    probing.Open(kPort, 2, true);
+    terminal.join();
+    const std::string erase = c.answer.empty() ? "" : std::string(kProbeErase);
+    probing.Send("\x82");
+    EXPECT_EQ(line.CallerReads(erase.size() + c.eAcute.size()), erase + c.eAcute) << c.name;
+    if (!c.answer.empty()) {
+      EXPECT_EQ(test::DoorReads(probing, 1), "k") << c.name;
+    }
+    EXPECT_FALSE(probing.CharReady()) << c.name;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,95 @@
+#include "app/CallSummary.h"
+
+#include "app/Tables.h"
+
+namespace gw {
+
+namespace {
+
+// The error-trap table's numbers in words; nullptr for one it does not know.
+const char* errorMeaning(int number) {
+  switch (number) {
+    case 5: return "illegal function call";
+    case 7: return "out of memory";
+    case 52: return "bad file name or number";
+    case 53: return "file not found";
+    case 54: return "bad file mode";
+    case 55: return "file already open";
+    case 57: return "device I/O error";
+    case 61: return "disk full";
+    case 62: return "input past end of file";
+    case 64: return "bad file name";
+    case 67: return "too many files";
+    case 70: return "permission denied";
+    case 71: return "disk not ready";
+    case 72: return "disk-media error";
+    case 75: return "path/file access error";
+    case 76: return "path not found";
+    case 90: return "moderation mode is neither 1 nor 2";
+    default: return nullptr;
+  }
+}
+
+bool isFileError(int number) { return number >= 52 && number <= 76; }
+
+// The one file each section works on: the configuration in 200, GATEEXIT
+// in the closing, the access list (and its copy) everywhere after.
+std::string sectionFile(unsigned line, const RunState& run) {
+  if (line == section::kConfig) return run.configPath;
+  if (line == section::kClosing) return "GATEEXIT.EXE";
+  if (line > section::kConfig && line < section::kTrap) return run.listPath;
+  return {};
+}
+
+const char* endingText(Ending ending) {
+  switch (ending) {
+    case Ending::kNormal: break;
+    case Ending::kTimeLimit: return "time limit";
+    case Ending::kInactivity: return "inactivity";
+    case Ending::kSysopHangUp: return "sysop's key: hung up";
+    case Ending::kSysopExit: return "sysop's key: back to the BBS";
+    case Ending::kCarrierLost: return "lost carrier";
+    case Ending::kSignal: return "signal";
+    case Ending::kNoLine: return "line cannot be opened";
+  }
+  return nullptr;
+}
+
+// What the moderation came to, when it came to anything.
+std::string verdict(const RunState& run) {
+  if (run.moderatorMenu) return "moderator's menu";
+  if (run.refusalShown) return "refused";
+  if (run.letIn) return "let in";
+  return {};
+}
+
+// The verdict, the ending that came after it, or how the run ended before one.
+std::string callOutcome(const RunState& run, const ProgramExit& exit) {
+  const std::string judged = verdict(run);
+  if (const char* ending = endingText(exit.ending))
+    return judged.empty() ? ending : judged + ", then " + ending;
+  if (!run.failure.empty()) return judged.empty() ? run.failure : judged + ", then " + run.failure;
+  if (!run.outcome.empty()) return run.outcome;
+  return judged.empty() ? "ended" : judged;
+}
+
+}  // namespace
+
+std::string failureText(int number, unsigned line, const RunState& run) {
+  std::string text = "error " + NumberText(number) + " in line " + NumberText(static_cast<int>(line));
+  const char* meaning = errorMeaning(number);
+  if (meaning == nullptr) return text;
+  text += " (";
+  text += meaning;
+  const std::string file = isFileError(number) ? sectionFile(line, run) : std::string();
+  if (!file.empty()) text += ": " + file;
+  return text + ")";
+}
+
+std::string callSummary(const RunState& run, const ProgramExit& exit) {
+  std::string who = run.caller.empty() ? "no caller" : run.caller;
+  if (!run.line.empty()) who += " on " + run.line;
+  return who + ": " + callOutcome(run, exit) + ", return code " + NumberText(exit.code);
+}
+
+}  // namespace gw
