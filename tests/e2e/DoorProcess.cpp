@@ -218,7 +218,6 @@ void DoorProcess::Start(const DoorDir& dir, const std::vector<std::string>& args
     if (options.fastClock) {
       setenv("LD_PRELOAD", fakeTime.c_str(), 1);
       setenv("FAKETIME", "+0 x10", 1);
-      setenv("FAKETIME_DONT_FAKE_MONOTONIC", "1", 1);
       setenv("ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0", 1);
     }
     if (chdir(dir.Path().c_str()) != 0) _exit(126);
