@@ -4,14 +4,33 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <initializer_list>
 
 namespace gw {
+
+namespace {
+
+// Every signal whose default action ends the program, other than the faults
+// (they keep their core dumps) and SIGPIPE (ignored while the door runs, so
+// that writing to a dead line is an error): each one is an ending that the
+// door takes in its own way, with its own return code.
+bool EndsTheProgram(int sig) {
+  switch (sig) {
+    case SIGHUP: case SIGINT: case SIGQUIT: case SIGTERM: case SIGUSR1: case SIGUSR2:
+    case SIGALRM: case SIGXCPU: case SIGXFSZ: case SIGVTALRM: case SIGPROF: case SIGIO:
+    case SIGPWR: case SIGSTKFLT:
+      return true;
+    default:
+      return sig >= SIGRTMIN && sig <= SIGRTMAX;
+  }
+}
+
+}  // namespace
 
 HostSignals::HostSignals() {
   sigemptyset(&watched_);
   // A signal the sysop's setup ignores (nohup) stays ignored.
-  for (int sig : {SIGHUP, SIGTERM}) {
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (!EndsTheProgram(sig)) continue;
     struct sigaction current {};
     sigaction(sig, nullptr, &current);
     if (current.sa_handler != SIG_IGN) sigaddset(&watched_, sig);

@@ -19,8 +19,10 @@ bool Ignored(int sig) {
   return sa.sa_handler == SIG_IGN;
 }
 
-TEST(HostSignals, HangUpAndTerminationAreCaughtNotFatal) {
-  for (int sig : {SIGHUP, SIGTERM}) {
+// Every signal that would end the door is noticed instead; the faults keep
+// their default action and their core dumps.
+TEST(HostSignals, EndingSignalsAreCaughtNotFatal) {
+  for (int sig : {SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGRTMIN + 3}) {
     {
       HostSignals signals;
       EXPECT_FALSE(signals.Caught());
@@ -31,6 +33,9 @@ TEST(HostSignals, HangUpAndTerminationAreCaughtNotFatal) {
     }
     EXPECT_FALSE(Blocked(sig)) << sig;
   }
+  HostSignals signals;
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGPIPE, SIGCHLD, SIGWINCH})
+    EXPECT_FALSE(Blocked(sig)) << sig;
 }
 
 TEST(HostSignals, EverythingAsFoundWhenReleased) {
