@@ -1,14 +1,15 @@
 // GateWd: the door on the host. Binds the host platform and runs the door;
 // the platform's destructor hands the terminal and the line back before the
 // return code goes to the BBS.
-#include <cstdio>
 #include <exception>
 
 #include "app/CommandLine.h"
 #include "app/GateWd.h"
+#include "platform/console/TerminalWriter.h"
 #include "platform/host/HostPlatform.h"
 
 int main(int argc, char** argv) {
+  gw::OpenMissingStandardDescriptors();
   const std::string tail = gw::commandTail(argc, argv);
   gw::ProgramExit end{0};
   try {
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
   } catch (const std::exception& e) {
     end = {0, std::string("GateWd: ") + e.what()};
   }
-  if (!end.message.empty()) std::fprintf(stderr, "%s\r\n", end.message.c_str());
+  // A sysop's terminal that stopped reading must not hold up the ending.
+  if (!end.message.empty()) gw::WriteWithoutWaiting(2, end.message + "\r\n");
   return end.code;
 }

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "platform/Dos.h"
+#include "platform/console/TerminalWriter.h"
 
 namespace gw {
 
@@ -98,6 +99,15 @@ ConsoleChoice ChooseConsole() {
   return c;
 }
 
+void OpenMissingStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    // The lowest free number: this one, as those below it are open.
+    const int null = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (null >= 0 && null != fd) close(null);
+  }
+}
+
 HostPlatform::HostPlatform()
     : choice_(ChooseConsole()),
       console_(std::make_unique<HostConsole>(choice_.inFd, choice_.outFd)),
@@ -105,7 +115,7 @@ HostPlatform::HostPlatform()
       sysop_(std::getenv("GATEWD_CONSOLE")) {
   if (!sysop_.Problem().empty()) {
     const std::string note = "GateWd: no console socket: " + sysop_.Problem() + "\n";
-    (void)!write(2, note.data(), note.size());
+    WriteWithoutWaiting(2, note);
   }
   ProcessHooks hooks;
   hooks.beforeShell = [this] { console_->Suspend(); };
@@ -138,8 +148,7 @@ void HostPlatform::Idle() {
   console_->Refresh();
   if (!serial_.IsOpen() && !told_ && choice_.inputNotKeyboard && choice_.inFd < 0) {
     told_ = true;
-    static constexpr char kNote[] = "GateWd: standard input is not a terminal: no local keys\n";
-    (void)!write(2, kNote, sizeof kNote - 1);
+    WriteWithoutWaiting(2, "GateWd: standard input is not a terminal: no local keys\n");
   }
   if (!serial_.IsOpen() && signals_.Caught())
     throw ProgramExit{0, "GateWd: ended by signal " + std::to_string(signals_.LastSignal()),

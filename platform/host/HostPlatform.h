@@ -36,6 +36,11 @@ struct ConsoleChoice {
 };
 ConsoleChoice ChooseConsole();
 
+// Descriptors 0 to 2 opened on /dev/null where they are missing (a door
+// started with `<&-`), so that nothing the door opens later takes their
+// numbers and is read as the keyboard. First thing in main.
+void OpenMissingStandardDescriptors();
+
 class HostPlatform : public Platform {
  public:
   HostPlatform();

@@ -207,6 +207,7 @@ void DoorProcess::Start(const DoorDir& dir, const std::vector<std::string>& args
     dup2(slave, 0);
     dup2(slave, 1);
     dup2(slave, 2);
+    if (options.closeStdin) close(0);
     if (lineChild >= 0) {
       dup2(lineChild, 3);  // dup2 clears close-on-exec
       setenv("GATEWD_COM1", options.line == Line::kTelnet ? "telnet:fd:3" : "fd:3", 1);
@@ -304,6 +305,14 @@ bool DoorProcess::CallerLineEnded(double seconds) {
 }
 
 void DoorProcess::Signal(int sig) { kill(pid_, sig); }
+
+void DoorProcess::ConsoleStops(bool stopped) {
+  // Flow control applies to the door's side of the pty.
+  const int slave = open(ptsname(consoleFd_), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (slave < 0) throw std::runtime_error("console slave");
+  tcflow(slave, stopped ? TCOOFF : TCOON);
+  close(slave);
+}
 
 bool DoorProcess::ConsoleRestored() const {
   // On Linux the master reports the settings of its slave.

@@ -1,0 +1,153 @@
+// The sysop's terminal as the door meets it on a real host: one that stops
+// reading (a suspended terminal, a stalled ssh session) never holds up the
+// call or its endings, and a door started without standard input has no
+// keyboard rather than a stray descriptor read as one.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "CallFiles.h"
+#include "DoorProcess.h"
+
+namespace gw::e2e {
+namespace {
+
+std::string Names(int count) {
+  std::string list;
+  for (int i = 1; i <= count; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "Name %03d", i);
+    list += Record(name);
+  }
+  return list;
+}
+
+// The file status flags of the door's descriptor `fd` (shared with the
+// sysop's shell).
+long StatusFlags(int pid, int fd) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/fdinfo/" + std::to_string(fd));
+  std::string key;
+  while (in >> key) {
+    if (key == "flags:") {
+      std::string octal;
+      in >> octal;
+      return std::stol(octal, nullptr, 8);
+    }
+  }
+  return -1;
+}
+
+struct Moderated {
+  DoorDir dir;
+  Moderated() {
+    dir.Write("GATEWD1.CFG", Config());
+    dir.Write("GATEWD.LST", Names(200));
+    dir.Write("DORINFO1.DEF", Dorinfo("SAM", "SYSOP"));
+  }
+};
+
+// Pages through the whole list as the caller.
+void ViewAllPages(DoorProcess& door) {
+  door.CallerSends("V");
+  for (int page = 0; page < 30 && !door.CallerSees("Name 200", 0.2);) {
+    if (door.CallerSees("Continue [Y/n]? ", 5)) {
+      door.ForgetCallerBytes();
+      door.CallerSends("Y");
+      ++page;
+    }
+  }
+}
+
+TEST(SysopTerminal, ThatStopsReadingHoldsNothingUpAndIsRedrawnOnceItDrains) {
+  Moderated m;
+  DoorOptions options;
+  options.bbsHoldsLine = true;
+  DoorProcess door(m.dir, {"gatewd1.cfg", "/dorinfo1.def"}, options);
+  ASSERT_TRUE(door.CallerSees("Your selection: "));
+  const long flags = StatusFlags(door.Pid(), 1);
+  door.ConsoleStops(true);
+  ViewAllPages(door);
+  ASSERT_TRUE(door.CallerSees("Press a key to continue")) << "the call froze";
+  EXPECT_EQ(StatusFlags(door.Pid(), 1), flags) << "the shell's file status flags changed";
+  EXPECT_EQ(flags & O_NONBLOCK, 0);
+  EXPECT_EQ(door.ConsoleBytes().find("Press a key to continue"), std::string::npos);
+  door.ConsoleStops(false);
+  EXPECT_TRUE(door.ConsoleSees("Press a key to continue")) << "not drawn once the terminal drained";
+  door.CallerSends("xE");
+  EXPECT_EQ(door.Wait(), 0);
+  EXPECT_TRUE(door.ConsoleRestored());
+}
+
+struct StallCase {
+  const char* name;
+  bool fromStart;  // stopped before the door starts
+  int sig;
+};
+
+void PrintTo(const StallCase& c, std::ostream* os) { *os << c.name; }
+
+class StalledTerminal : public ::testing::TestWithParam<StallCase> {};
+
+TEST_P(StalledTerminal, SignalEndsTheDoorAtOnce) {
+  const StallCase& c = GetParam();
+  Moderated m;
+  DoorOptions options;
+  options.bbsHoldsLine = true;
+  options.fastClock = false;  // real time, so that the figure is the door's own
+  DoorProcess door(m.dir, {"gatewd1.cfg", "/dorinfo1.def"}, options);
+  if (c.fromStart) door.ConsoleStops(true);
+  ASSERT_TRUE(door.CallerSees("Your selection: "));
+  if (!c.fromStart) {
+    door.ConsoleStops(true);
+    door.CallerSends("V");
+    ASSERT_TRUE(door.CallerSees("Continue [Y/n]? "));
+  }
+  const auto sent = std::chrono::steady_clock::now();
+  door.Signal(c.sig);
+  EXPECT_EQ(door.Wait(3), 0);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+  std::printf("figure: %s ended %.3f s after the signal\n", c.name, seconds);
+  door.ConsoleStops(false);
+  EXPECT_TRUE(door.ConsoleRestored());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StalledTerminal,
+                         ::testing::Values(StallCase{"TermFromStart", true, SIGTERM},
+                                           StallCase{"HangUpFromStart", true, SIGHUP},
+                                           StallCase{"TermWhileViewing", false, SIGTERM},
+                                           StallCase{"HangUpWhileViewing", false, SIGHUP}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// `<&-`: descriptor 0 is /dev/null before anything else is opened, so the
+// door's own descriptors (the signal one) never sit where keys are read.
+TEST(SysopTerminal, ClosedStandardInputIsNoKeyboard) {
+  DoorDir dir;
+  dir.Write("GATEWD1.CFG", Config());
+  dir.Write("DORINFO1.DEF", Dorinfo("SAM", "SYSOP", true));
+  DoorOptions options;
+  options.line = Line::kNone;
+  options.closeStdin = true;
+  options.fastClock = false;  // the clock library would take descriptor 0 before the door
+  DoorProcess door(dir, {"gatewd1.cfg", "/dorinfo1.def"}, options);
+  ASSERT_TRUE(door.ConsoleSees("lection:"));
+  char target[64] = {};
+  const std::string fd0 = "/proc/" + std::to_string(door.Pid()) + "/fd/0";
+  ASSERT_GT(readlink(fd0.c_str(), target, sizeof target - 1), 0);
+  EXPECT_STREQ(target, "/dev/null");
+  for (int i = 0; i < 3; ++i) {
+    door.Signal(SIGUSR2);  // would be read as keys from a signal descriptor on 0
+    EXPECT_FALSE(door.ConsoleSees("Hanging", 0.1));
+  }
+  door.Signal(SIGTERM);
+  EXPECT_EQ(door.Wait(5), 0);
+  EXPECT_TRUE(door.ConsoleRestored());
+}
+
+}  // namespace
+}  // namespace gw::e2e
