@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "CallFiles.h"
 #include "DoorProcess.h"
@@ -45,10 +46,10 @@ long StatusFlags(int pid, int fd) {
 
 struct Moderated {
   DoorDir dir;
-  Moderated() {
+  explicit Moderated(bool local = false) {
     dir.Write("GATEWD1.CFG", Config());
     dir.Write("GATEWD.LST", Names(200));
-    dir.Write("DORINFO1.DEF", Dorinfo("SAM", "SYSOP"));
+    dir.Write("DORINFO1.DEF", Dorinfo("SAM", "SYSOP", local));
   }
 };
 
@@ -88,6 +89,7 @@ struct StallCase {
   const char* name;
   bool fromStart;  // stopped before the door starts
   int sig;
+  bool local = false;  // a local session: nothing to watch but the clock
 };
 
 void PrintTo(const StallCase& c, std::ostream* os) { *os << c.name; }
@@ -96,13 +98,18 @@ class StalledTerminal : public ::testing::TestWithParam<StallCase> {};
 
 TEST_P(StalledTerminal, SignalEndsTheDoorAtOnce) {
   const StallCase& c = GetParam();
-  Moderated m;
+  Moderated m(c.local);
   DoorOptions options;
+  options.line = c.local ? Line::kNone : Line::kSocket;
   options.bbsHoldsLine = true;
   options.fastClock = false;  // real time, so that the figure is the door's own
   DoorProcess door(m.dir, {"gatewd1.cfg", "/dorinfo1.def"}, options);
   if (c.fromStart) door.ConsoleStops(true);
-  ASSERT_TRUE(door.CallerSees("Your selection: "));
+  if (c.local) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // well into the call
+  } else {
+    ASSERT_TRUE(door.CallerSees("Your selection: "));
+  }
   if (!c.fromStart) {
     door.ConsoleStops(true);
     door.CallerSends("V");
@@ -121,7 +128,9 @@ INSTANTIATE_TEST_SUITE_P(Signals, StalledTerminal,
                          ::testing::Values(StallCase{"TermFromStart", true, SIGTERM},
                                            StallCase{"HangUpFromStart", true, SIGHUP},
                                            StallCase{"TermWhileViewing", false, SIGTERM},
-                                           StallCase{"HangUpWhileViewing", false, SIGHUP}),
+                                           StallCase{"HangUpWhileViewing", false, SIGHUP},
+                                           StallCase{"TermLocalFromStart", true, SIGTERM, true},
+                                           StallCase{"HangUpLocalFromStart", true, SIGHUP, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // `<&-`: descriptor 0 is /dev/null before anything else is opened, so the
