@@ -133,6 +133,40 @@ INSTANTIATE_TEST_SUITE_P(Signals, StalledTerminal,
                                            StallCase{"HangUpLocalFromStart", true, SIGHUP, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// `text` drawn as cells in `bytes`: after a glyph or the end of a cursor
+// move, not inside an escape sequence's numbers.
+bool Drawn(const std::string& bytes, const std::string& text) {
+  for (size_t at = bytes.find(text); at != std::string::npos; at = bytes.find(text, at + 1)) {
+    const char before = at > 0 ? bytes[at - 1] : ' ';
+    const char after = at + text.size() < bytes.size() ? bytes[at + text.size()] : ' ';
+    if (before != '[' && before != ';' && !(before >= '0' && before <= '9') && after != ';' &&
+        !(after >= '0' && after <= '9') && !(after >= 'A' && after <= 'Z'))
+      return true;
+  }
+  return false;
+}
+
+// ALT keys typed faster than the door polls arrive in one read: each one is
+// a sysop's hot key, none goes to the prompt.
+TEST(SysopTerminal, AltKeysTypedTogetherAreAllHotKeys) {
+  Moderated m(true);
+  DoorOptions options;
+  options.line = Line::kNone;
+  options.fastClock = false;  // the minutes shown stay put
+  DoorProcess door(m.dir, {"gatewd1.cfg", "/dorinfo1.def"}, options);
+  ASSERT_TRUE(door.ConsoleSees("lection:"));
+  const size_t mark = door.ConsoleBytes().size();
+  door.SysopTypes("\x1b=\x1b=\x1b=\x1b=\x1b=");
+  bool fifty = false;
+  for (int i = 0; i < 50 && !fifty; ++i) {
+    door.ConsoleSees("\x01", 0.05);  // collects what the door draws
+    fifty = Drawn(door.ConsoleBytes().substr(mark), "50");
+  }
+  EXPECT_TRUE(fifty) << "five ALT-= did not give 45 + 5 minutes";
+  door.SysopTypes("\x1b=\x1b=\x1bh");
+  EXPECT_EQ(door.Wait(5), 1) << "ALT-H did not hang up";
+}
+
 // `<&-`: descriptor 0 is /dev/null before anything else is opened, so the
 // door's own descriptors (the signal one) never sit where keys are read.
 TEST(SysopTerminal, ClosedStandardInputIsNoKeyboard) {
