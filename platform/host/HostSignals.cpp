@@ -10,13 +10,12 @@ namespace gw {
 namespace {
 
 // Every signal whose default action ends the program, other than the faults
-// (they keep their core dumps) and SIGPIPE (ignored while the door runs, so
-// that writing to a dead line is an error): each one is an ending that the
-// door takes in its own way, with its own return code.
+// (they keep their core dumps): each one is an ending that the door takes in
+// its own way, with its own return code.
 bool EndsTheProgram(int sig) {
   switch (sig) {
     case SIGHUP: case SIGINT: case SIGQUIT: case SIGTERM: case SIGUSR1: case SIGUSR2:
-    case SIGALRM: case SIGXCPU: case SIGXFSZ: case SIGVTALRM: case SIGPROF: case SIGIO:
+    case SIGPIPE: case SIGALRM: case SIGXCPU: case SIGXFSZ: case SIGVTALRM: case SIGPROF: case SIGIO:
     case SIGPWR: case SIGSTKFLT:
       return true;
     default:
@@ -49,11 +48,16 @@ HostSignals::~HostSignals() {
 void HostSignals::Watch() {
   if (watching_) return;
   watching_ = true;
+  // Blocked, SIGPIPE too: a write to a dead line fails with EPIPE and its
+  // signal is passed over in Drain.
+  if (fd_ >= 0) {
+    pthread_sigmask(SIG_BLOCK, &watched_, nullptr);
+    return;
+  }
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGPIPE, &ignore, nullptr);
-  if (fd_ >= 0) pthread_sigmask(SIG_BLOCK, &watched_, nullptr);
 }
 
 void HostSignals::Release() {
@@ -79,6 +83,8 @@ void HostSignals::Drain() {
   for (;;) {
     const ssize_t n = read(fd_, &info, sizeof info);
     if (n == static_cast<ssize_t>(sizeof info)) {
+      // The door's own write to a line that is gone: the carrier tells.
+      if (info.ssi_signo == SIGPIPE && static_cast<pid_t>(info.ssi_pid) == getpid()) continue;
       caught_ = true;
       last_ = static_cast<int>(info.ssi_signo);
       continue;

@@ -208,6 +208,7 @@ void DoorProcess::Start(const DoorDir& dir, const std::vector<std::string>& args
     dup2(slave, 1);
     dup2(slave, 2);
     if (options.closeStdin) close(0);
+    signal(SIGPIPE, SIG_DFL);  // as a BBS starts its doors; only this process ignores it
     if (lineChild >= 0) {
       dup2(lineChild, 3);  // dup2 clears close-on-exec
       setenv("GATEWD_COM1", options.line == Line::kTelnet ? "telnet:fd:3" : "fd:3", 1);

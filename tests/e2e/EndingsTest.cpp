@@ -63,6 +63,7 @@ void Quit(DoorProcess& d, Where) { d.Signal(SIGQUIT); }
 void Usr1(DoorProcess& d, Where) { d.Signal(SIGUSR1); }
 void Alarm(DoorProcess& d, Where) { d.Signal(SIGALRM); }
 void CpuLimit(DoorProcess& d, Where) { d.Signal(SIGXCPU); }
+void BrokenPipe(DoorProcess& d, Where) { d.Signal(SIGPIPE); }
 
 const EndingCase kEndings[] = {
     {"LetIn", Caller::kOther, "45", true, "", Nothing, 0, false, true, true},
@@ -83,6 +84,7 @@ const EndingCase kEndings[] = {
     {"QuitSignalAfterRefusal", Caller::kListed, "45", true, "continue", Quit, 1, false, true, true},
     {"Usr1SignalAfterRefusal", Caller::kListed, "45", true, "continue", Usr1, 1, false, true, true},
     {"AlarmSignalAfterRefusal", Caller::kListed, "45", true, "continue", Alarm, 1, false, true, true},
+    {"PipeSignalAfterRefusal", Caller::kListed, "45", true, "continue", BrokenPipe, 1, false, true, true},
     {"CpuLimitSignalAfterRefusal", Caller::kListed, "45", true, "continue", CpuLimit, 1, false, true, false},
     {"Usr1Signal", Caller::kModerator, "45", true, "lection:", Usr1, 0, false, true, true},
 };

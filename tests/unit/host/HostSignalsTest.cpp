@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "platform/host/HostSignals.h"
 
@@ -34,21 +37,44 @@ TEST(HostSignals, EndingSignalsAreCaughtNotFatal) {
     EXPECT_FALSE(Blocked(sig)) << sig;
   }
   HostSignals signals;
-  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGPIPE, SIGCHLD, SIGWINCH})
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGCHLD, SIGWINCH})
     EXPECT_FALSE(Blocked(sig)) << sig;
+}
+
+// A write to a pipe nobody reads fails and is no ending; SIGPIPE sent by
+// another process is one.
+TEST(HostSignals, OwnBrokenPipeIsNoEndingButASentOneIs) {
+  HostSignals signals;
+  int pp[2];
+  ASSERT_EQ(pipe(pp), 0);
+  close(pp[0]);
+  EXPECT_EQ(write(pp[1], "x", 1), -1);
+  EXPECT_EQ(errno, EPIPE);
+  close(pp[1]);
+  EXPECT_FALSE(signals.Caught());
+  const pid_t parent = getpid();
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    kill(parent, SIGPIPE);
+    _exit(0);
+  }
+  waitpid(child, nullptr, 0);
+  EXPECT_TRUE(signals.Caught());
+  EXPECT_EQ(signals.LastSignal(), SIGPIPE);
 }
 
 TEST(HostSignals, EverythingAsFoundWhenReleased) {
   ASSERT_FALSE(Ignored(SIGPIPE));
   HostSignals signals;
-  EXPECT_TRUE(Ignored(SIGPIPE));
+  EXPECT_TRUE(Blocked(SIGPIPE));
   EXPECT_TRUE(Blocked(SIGHUP));
   signals.Release();
-  EXPECT_FALSE(Ignored(SIGPIPE));
+  EXPECT_FALSE(Blocked(SIGPIPE));
   EXPECT_FALSE(Blocked(SIGHUP));
   EXPECT_FALSE(Blocked(SIGTERM));
   signals.Watch();
-  EXPECT_TRUE(Ignored(SIGPIPE));
+  EXPECT_TRUE(Blocked(SIGPIPE));
   EXPECT_TRUE(Blocked(SIGTERM));
   kill(getpid(), SIGTERM);
   EXPECT_TRUE(signals.Caught());
