@@ -167,6 +167,30 @@ TEST(SysopTerminal, AltKeysTypedTogetherAreAllHotKeys) {
   EXPECT_EQ(door.Wait(5), 1) << "ALT-H did not hang up";
 }
 
+// The caller's pty is the door's standard input, output and controlling
+// terminal, and the port names it /dev/tty: the local console stays off the
+// caller's line, so the caller's ESC j is two bytes for the menu and never
+// the sysop's ALT-J (a shell as the door's account).
+TEST(SysopTerminal, CallersLineNamedAsTheTerminalGetsNoLocalConsole) {
+  DoorDir dir;
+  dir.Write("GATEWD1.CFG", Config());
+  dir.Write("DORINFO1.DEF", Dorinfo("SAM", "SYSOP"));
+  dir.Write("shell", "#!/bin/sh\ntouch shell-ran\n");
+  dir.MakeExecutable("shell");
+  DoorOptions options;
+  options.line = Line::kNone;  // the "console" pty is the caller's line
+  options.env["GATEWD_COM1"] = "/dev/tty";
+  options.env["COMSPEC"] = dir.Path() + "/shell";
+  DoorProcess door(dir, {"gatewd1.cfg", "/dorinfo1.def"}, options);
+  ASSERT_TRUE(door.ConsoleSees("lection:"));
+  EXPECT_EQ(door.ConsoleBytes().find("Hangup"), std::string::npos) << "the local status line is on the line";
+  door.SysopTypes("\x1bj");
+  door.ConsoleSees("\x01", 1);  // time for a shell to start
+  door.SysopTypes("E");
+  EXPECT_EQ(door.Wait(10), 0);
+  EXPECT_FALSE(dir.Exists("shell-ran")) << "the caller's ESC j ran the sysop's shell";
+}
+
 // `<&-`: descriptor 0 is /dev/null before anything else is opened, so the
 // door's own descriptors (the signal one) never sit where keys are read.
 TEST(SysopTerminal, ClosedStandardInputIsNoKeyboard) {
