@@ -265,7 +265,8 @@ struct HostConsole::State {
     const termios raw = RawFrom(saved);
     if (tcsetattr(ttyFd, TCSANOW, &raw) != 0) return;
     this->raw = true;
-    signalsArmed = ArmSignals(ttyFd, out->Fd() >= 0 ? out->Fd() : ttyFd, saved);
+    // The leave sequence goes where the screen is, without waiting for it.
+    signalsArmed = ArmSignals(ttyFd, ttyFd == outFd && out->Fd() >= 0 ? out->Fd() : ttyFd, saved);
   }
 
   void GiveBack() {
