@@ -5,6 +5,7 @@
 
 #include "app/CommandLine.h"
 #include "app/GateWd.h"
+#include "platform/console/Cp437.h"
 #include "platform/console/TerminalWriter.h"
 #include "platform/host/HostPlatform.h"
 
@@ -23,6 +24,6 @@ int main(int argc, char** argv) {
     end = {0, std::string("GateWd: ") + e.what()};
   }
   // A sysop's terminal that stopped reading must not hold up the ending.
-  if (!end.message.empty()) gw::WriteWithoutWaiting(2, end.message + "\r\n");
+  if (!end.message.empty()) gw::WriteWithoutWaiting(2, gw::Cp437Lines(end.message + "\r\n"));
   return end.code;
 }

@@ -144,9 +144,8 @@ termios RawFrom(const termios& t) {
 constexpr size_t kKeyBuffer = 15;
 
 // Plain text as the door's own lines: a clear-screen and home at its very
-// start are the door's, CR and LF start lines, and every other byte shows
-// as its code page 437 glyph, so that no outside byte (a path, a name)
-// reaches the terminal as a control.
+// start are the door's; the rest shows as code page 437 lines, so that no
+// outside byte (a path, a name) reaches the terminal as a control.
 std::string PlainText(std::string_view text) {
   std::string out;
   for (const std::string_view lead : {std::string_view("\x1b[2J"), std::string_view("\x1b[H")}) {
@@ -155,14 +154,7 @@ std::string PlainText(std::string_view text) {
       text.remove_prefix(lead.size());
     }
   }
-  for (const char c : text) {
-    if (c == '\r' || c == '\n') {
-      out += c;
-    } else {
-      out += Cp437Glyph(static_cast<uint8_t>(c));
-    }
-  }
-  return out;
+  return out + Cp437Lines(text);
 }
 
 bool IsBlank(const Cell& c) { return (c.ch == ' ' || c.ch == 0) && c.attr == 7; }
