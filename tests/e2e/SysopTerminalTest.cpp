@@ -191,6 +191,23 @@ TEST(SysopTerminal, CallersLineNamedAsTheTerminalGetsNoLocalConsole) {
   EXPECT_FALSE(dir.Exists("shell-ran")) << "the caller's ESC j ran the sysop's shell";
 }
 
+// A drop-file path that carries terminal sequences (a window title, the
+// clipboard): the error screen shows them as glyphs, none reaches the
+// sysop's terminal as a control.
+TEST(SysopTerminal, DropFilePathReachesTheTerminalOnlyAsGlyphs) {
+  DoorDir dir;
+  dir.Write("GATEWD1.CFG", Config());
+  DoorOptions options;
+  options.line = Line::kNone;
+  DoorProcess door(dir, {"gatewd1.cfg", "/x\x1b]0;owned\x07\x1b]52;c;ZWNobw==\x07y.def"}, options);
+  EXPECT_EQ(door.Wait(), 0);
+  const std::string& shown = door.ConsoleBytes();
+  EXPECT_NE(shown.find("not found or BBS type not recognized"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("\x1b]"), std::string::npos) << "a sequence of the path got through";
+  EXPECT_EQ(shown.find('\x07'), std::string::npos);
+  EXPECT_NE(shown.find("\u2190]0;OWNED\u2022"), std::string::npos) << "the path as glyphs";
+}
+
 // `<&-`: descriptor 0 is /dev/null before anything else is opened, so the
 // door's own descriptors (the signal one) never sit where keys are read.
 TEST(SysopTerminal, ClosedStandardInputIsNoKeyboard) {
