@@ -257,8 +257,9 @@ struct HostConsole::State {
     const termios raw = RawFrom(saved);
     if (tcsetattr(ttyFd, TCSANOW, &raw) != 0) return;
     this->raw = true;
-    // The leave sequence goes where the screen is, without waiting for it.
-    signalsArmed = ArmSignals(ttyFd, ttyFd == outFd && out->Fd() >= 0 ? out->Fd() : ttyFd, saved);
+    // The leave sequence goes to the screen's terminal, without waiting.
+    const int leaveFd = out->Fd() >= 0 && isatty(out->Fd()) ? out->Fd() : ttyFd;
+    signalsArmed = ArmSignals(ttyFd, leaveFd, saved);
   }
 
   void GiveBack() {
