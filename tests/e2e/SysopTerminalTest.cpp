@@ -56,12 +56,10 @@ struct Moderated {
 // Pages through the whole list as the caller.
 void ViewAllPages(DoorProcess& door) {
   door.CallerSends("V");
-  for (int page = 0; page < 30 && !door.CallerSees("Name 200", 0.2);) {
-    if (door.CallerSees("Continue [Y/n]? ", 5)) {
-      door.ForgetCallerBytes();
-      door.CallerSends("Y");
-      ++page;
-    }
+  for (int page = 0; page < 30 && !door.CallerSees("Name 200", 0.2); ++page) {
+    if (!door.CallerSees("Continue [Y/n]? ", 5)) return;
+    door.ForgetCallerBytes();
+    door.CallerSends("Y");
   }
 }
 
