@@ -3,7 +3,6 @@
 // return code goes to the BBS. Every run then tells the sysop in one line
 // what became of the call, and appends it to the call log when GATEWD_LOG
 // names one.
-#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <optional>
@@ -14,18 +13,20 @@
 #include "app/GateWd.h"
 #include "app/Startup.h"
 #include "platform/console/Cp437.h"
+#include "platform/console/TerminalWriter.h"
 #include "platform/host/CallLog.h"
 #include "platform/host/HostPlatform.h"
 
 namespace {
 
 void tellSysop(const gw::RunState& run, const gw::ProgramExit& end) {
+  // Outside text (the caller's name, paths) only as glyphs, here and in the log.
   const std::string summary = gw::Cp437ToUtf8(gw::callSummary(run, end));
-  std::fprintf(stderr, "GateWd: %s\r\n", summary.c_str());
+  gw::WriteWithoutWaiting(2, "GateWd: " + summary + "\r\n");
   const char* log = std::getenv("GATEWD_LOG");
   if (log == nullptr || *log == '\0') return;
   const std::string problem = gw::AppendCallLog(log, summary);
-  if (!problem.empty()) std::fprintf(stderr, "GateWd: %s\r\n", problem.c_str());
+  if (!problem.empty()) gw::WriteWithoutWaiting(2, gw::Cp437Lines("GateWd: " + problem + "\r\n"));
 }
 
 // A DOOR32.SYS hands the line down by its descriptor: the host is told
@@ -42,6 +43,7 @@ std::optional<int> nameHandedLine(const std::string& tail) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  gw::OpenMissingStandardDescriptors();
   const std::string tail = gw::commandTail(argc, argv);
   gw::ProgramExit end{0};
   gw::RunState run;
@@ -62,7 +64,8 @@ int main(int argc, char** argv) {
   } catch (const std::exception& e) {
     end = {0, std::string("GateWd: ") + e.what()};
   }
-  if (!end.message.empty()) std::fprintf(stderr, "%s\r\n", end.message.c_str());
+  // A sysop's terminal that stopped reading must not hold up the ending.
+  if (!end.message.empty()) gw::WriteWithoutWaiting(2, gw::Cp437Lines(end.message + "\r\n"));
   tellSysop(run, end);
   return end.code;
 }

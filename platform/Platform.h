@@ -21,7 +21,9 @@ class LocalConsole : public LocalKeyboard {
   // each piece of output, at key polls and before pauses; never per byte.
   virtual void Refresh() = 0;
   // Text written through DOS before the framework owns the screen (the
-  // usage and drop-file error screens): to the terminal as it stands.
+  // usage and drop-file error screens): to the terminal as it stands, in
+  // lines; a leading clear-screen is kept, every other byte shows as its
+  // code page 437 glyph (outside text such as a path is never a control).
   virtual void WritePlain(std::string_view text) = 0;
 };
 

@@ -36,6 +36,19 @@ std::string Cp437ToUtf8(std::string_view bytes) {
   return out;
 }
 
+std::string Cp437Lines(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (const char c : bytes) {
+    if (c == '\r' || c == '\n') {
+      out += c;
+    } else {
+      out += kGlyphs[static_cast<uint8_t>(c)];
+    }
+  }
+  return out;
+}
+
 int Cp437FromCodePoint(char32_t cp) {
   if (cp >= 0x20 && cp < 0x7F) return static_cast<int>(cp);
   if (cp < 0x80) return -1;

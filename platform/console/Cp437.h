@@ -13,6 +13,9 @@ namespace gw {
 std::string_view Cp437Glyph(uint8_t b);
 // A whole text of code page 437 bytes as UTF-8.
 std::string Cp437ToUtf8(std::string_view bytes);
+// The same, but CR and LF stay line ends: text lines for a terminal in
+// which no byte acts as a control.
+std::string Cp437Lines(std::string_view bytes);
 // The byte whose glyph is the Unicode character `cp`: printable ASCII as
 // itself, 80h-FFh from their glyphs; -1 for anything else (a terminal's
 // typed character that the PC cannot type).

@@ -2,7 +2,6 @@
 
 #include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -12,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/console/Cp437.h"
 #include "platform/console/KeyDecoder.h"
 #include "platform/console/ScreenRenderer.h"
+#include "platform/console/TerminalWriter.h"
 
 namespace gw {
 
@@ -34,6 +35,7 @@ constexpr char kLeaveScreen[] = "\x1b[0m\x1b[?25h\r\n";
 struct SignalRestore {
   volatile sig_atomic_t armed = 0;
   int fd = -1;
+  int writeFd = -1;  // never blocks
   termios saved{};
   struct sigaction previous[kSignalCount] = {};
 };
@@ -42,7 +44,7 @@ SignalRestore g_restore;
 void OnEndingSignal(int sig) {
   if (g_restore.armed) {
     tcsetattr(g_restore.fd, TCSANOW, &g_restore.saved);
-    const ssize_t ignored = write(g_restore.fd, kLeaveScreen, sizeof kLeaveScreen - 1);
+    const ssize_t ignored = write(g_restore.writeFd, kLeaveScreen, sizeof kLeaveScreen - 1);
     (void)ignored;
     g_restore.armed = 0;
   }
@@ -53,9 +55,10 @@ void OnEndingSignal(int sig) {
   raise(sig);
 }
 
-bool ArmSignals(int fd, const termios& saved) {
+bool ArmSignals(int fd, int writeFd, const termios& saved) {
   if (g_restore.armed) return false;  // another console holds them
   g_restore.fd = fd;
+  g_restore.writeFd = writeFd;
   g_restore.saved = saved;
   struct sigaction action = {};
   action.sa_handler = OnEndingSignal;
@@ -84,43 +87,6 @@ uint64_t NowMs() {
   using namespace std::chrono;
   return static_cast<uint64_t>(
       duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
-
-// Every byte, across short writes and interruptions; false once the
-// terminal cannot take them.
-bool WriteAll(int fd, std::string_view bytes) {
-  int stalls = 0;
-  while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<size_t>(n));
-      stalls = 0;
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && ++stalls < 50) {
-      pollfd p{fd, POLLOUT, 0};
-      poll(&p, 1, 100);
-      continue;
-    }
-    return false;
-  }
-  return true;
-}
-
-// What a socket takes at once, without waiting.
-enum class Sent { kAll, kPart, kFailed };
-Sent SendNow(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<size_t>(n));
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) ? Sent::kPart : Sent::kFailed;
-  }
-  return Sent::kAll;
 }
 
 // A few reads at most of what `fd` has ready, through `decoder` into
@@ -174,6 +140,23 @@ termios RawFrom(const termios& t) {
   return raw;
 }
 
+// A PC's keyboard buffer holds 15 keys; keys beyond are dropped.
+constexpr size_t kKeyBuffer = 15;
+
+// Plain text as the door's own lines: a clear-screen and home at its very
+// start are the door's; the rest shows as code page 437 lines, so that no
+// outside byte (a path, a name) reaches the terminal as a control.
+std::string PlainText(std::string_view text) {
+  std::string out;
+  for (const std::string_view lead : {std::string_view("\x1b[2J"), std::string_view("\x1b[H")}) {
+    if (text.substr(0, lead.size()) == lead) {
+      out += lead;
+      text.remove_prefix(lead.size());
+    }
+  }
+  return out + Cp437Lines(text);
+}
+
 bool IsBlank(const Cell& c) { return (c.ch == ' ' || c.ch == 0) && c.attr == 7; }
 
 // Below the picture: under its last row that is not plain blank, and not
@@ -199,6 +182,8 @@ struct HostConsole::State {
   int inFd = -1;
   int outFd = -1;
   int ttyFd = -1;  // the terminal whose mode is ours, -1 for none
+  std::unique_ptr<TerminalWriter> out;
+  bool stalled = false;     // the terminal took only part of the last draw
   termios saved{};
   bool raw = false;
   bool signalsArmed = false;
@@ -209,8 +194,10 @@ struct HostConsole::State {
   VideoSurface shown;       // what the terminal shows
   KeyDecoder decoder;
   std::deque<BiosKey> keys;
+  bool altShown = false;    // the first key is an ALT key the hot-key check has seen
 
   int viewerFd = -1;        // the attached viewer, -1 for none
+  std::unique_ptr<TerminalWriter> viewerOut;
   bool viewerLost = false;  // it hung up or failed
   bool viewerFull = true;   // what it shows is not known
   VideoSurface viewerShown;
@@ -219,15 +206,15 @@ struct HostConsole::State {
   void DrawViewer() {
     if (viewerFd < 0 || viewerLost) return;
     const std::string bytes = viewerFull ? RenderFull(screen) : RenderChanges(viewerShown, screen);
-    switch (SendNow(viewerFd, bytes)) {
-      case Sent::kAll:
+    switch (viewerOut->Write(bytes)) {
+      case TerminalWriter::Sent::kAll:
         viewerShown = screen;
         viewerFull = false;
         break;
-      case Sent::kPart:  // the rest is dropped; the next refresh draws it all
+      case TerminalWriter::Sent::kPart:  // the rest is dropped; the next refresh draws it all
         viewerFull = true;
         break;
-      case Sent::kFailed:
+      case TerminalWriter::Sent::kFailed:
         viewerLost = true;
         break;
     }
@@ -241,7 +228,28 @@ struct HostConsole::State {
     const std::vector<BiosKey> settled = viewerDecoder.Settle(now);
     got.insert(got.end(), settled.begin(), settled.end());
     for (const BiosKey& k : got)
-      if (!(k.alt && k.scan == scan::kAltJ)) keys.push_back(k);
+      if (!(k.alt && k.scan == scan::kAltJ)) Push(k);
+  }
+
+  void Push(const BiosKey& k) {
+    if (keys.size() < kKeyBuffer) keys.push_back(k);
+  }
+
+  // What the terminal takes of `bytes` now; the rest comes later as a full
+  // redraw. False once the terminal is gone.
+  bool Write(std::string_view bytes) {
+    switch (out->Write(bytes)) {
+      case TerminalWriter::Sent::kAll:
+        return true;
+      case TerminalWriter::Sent::kPart:
+        stalled = true;
+        fullRedraw = true;
+        return true;
+      case TerminalWriter::Sent::kFailed:
+        break;
+    }
+    outFd = -1;  // the surface lives on in memory
+    return false;
   }
 
   void TakeRaw() {
@@ -249,11 +257,13 @@ struct HostConsole::State {
     const termios raw = RawFrom(saved);
     if (tcsetattr(ttyFd, TCSANOW, &raw) != 0) return;
     this->raw = true;
-    signalsArmed = ArmSignals(ttyFd, saved);
+    // The leave sequence goes to the screen's terminal, without waiting.
+    const int leaveFd = out->Fd() >= 0 && isatty(out->Fd()) ? out->Fd() : ttyFd;
+    signalsArmed = ArmSignals(ttyFd, leaveFd, saved);
   }
 
   void GiveBack() {
-    if (drawn && outFd >= 0) WriteAll(outFd, BelowThePicture(screen));
+    if (drawn && outFd >= 0) Write(BelowThePicture(screen));
     drawn = false;
     if (raw) tcsetattr(ttyFd, TCSANOW, &saved);
     raw = false;
@@ -266,6 +276,7 @@ HostConsole::HostConsole(int inFd, int outFd) : state_(std::make_unique<State>()
   State& s = *state_;
   s.inFd = inFd;
   s.outFd = outFd;
+  s.out = std::make_unique<TerminalWriter>(outFd);
   for (const int fd : {inFd, outFd}) {
     if (fd >= 0 && s.ttyFd < 0 && isatty(fd) && tcgetattr(fd, &s.saved) == 0) s.ttyFd = fd;
   }
@@ -287,26 +298,35 @@ void HostConsole::Pump() {
   if (s.inFd >= 0 && !(ReadKeys(s.inFd, s.decoder, now, got) && ReadRestOfKey(s.inFd, s.decoder, now, got)))
     s.inFd = -1;  // no more keys come
   const std::vector<BiosKey> settled = s.decoder.Settle(now);
-  s.keys.insert(s.keys.end(), got.begin(), got.end());
-  s.keys.insert(s.keys.end(), settled.begin(), settled.end());
+  for (const BiosKey& k : got) s.Push(k);
+  for (const BiosKey& k : settled) s.Push(k);
   s.TakeViewerKeys(now);
 }
 
 // Keys come in from the terminal only at Pump and when AltHeld is asked: the
-// door asks AltHeld first in every poll (its hot-key check), so an ALT key
-// always meets that check before any other reader could take it as a key.
-bool HostConsole::KeyAvailable() { return !state_->keys.empty(); }
+// door asks AltHeld first in every poll (its hot-key check). An ALT key is
+// given out only once that check has seen it at the front, so with several
+// ALT keys read together each one meets the check in turn, and none is
+// taken as a plain key by the prompt that asks next.
+bool HostConsole::KeyAvailable() {
+  const State& s = *state_;
+  return !s.keys.empty() && (!s.keys.front().alt || s.altShown);
+}
 
 BiosKey HostConsole::TakeKey() {
-  if (state_->keys.empty()) return BiosKey{};
-  const BiosKey k = state_->keys.front();
-  state_->keys.pop_front();
+  State& s = *state_;
+  if (!KeyAvailable()) return BiosKey{};
+  const BiosKey k = s.keys.front();
+  s.keys.pop_front();
+  s.altShown = false;
   return k;
 }
 
 bool HostConsole::AltHeld() {
   Pump();
-  return !state_->keys.empty() && state_->keys.front().alt;
+  State& s = *state_;
+  s.altShown = !s.keys.empty() && s.keys.front().alt;
+  return s.altShown;
 }
 
 VideoSurface& HostConsole::Screen() { return state_->screen; }
@@ -316,20 +336,23 @@ void HostConsole::Refresh() {
   if (s.suspended) return;
   s.DrawViewer();
   if (s.outFd < 0) return;
+  // A terminal that stopped reading gets nothing until it has drained.
+  if (s.stalled && !s.out->Ready()) return;
+  s.stalled = false;
   const std::string bytes = s.fullRedraw ? RenderFull(s.screen) : RenderChanges(s.shown, s.screen);
-  if (!bytes.empty() && !WriteAll(s.outFd, bytes)) {
-    s.outFd = -1;  // the terminal is gone; the surface lives on in memory
-    return;
-  }
-  s.shown = s.screen;
-  s.drawn = true;
   s.fullRedraw = false;
+  if (!bytes.empty() && !s.Write(bytes)) return;
+  s.drawn = true;
+  if (!s.stalled) s.shown = s.screen;
 }
 
 void HostConsole::WritePlain(std::string_view text) {
   State& s = *state_;
   if (s.outFd < 0) return;
-  if (!WriteAll(s.outFd, text)) s.outFd = -1;
+  if (!s.stalled || s.out->Ready()) {
+    s.stalled = false;
+    s.Write(PlainText(text));
+  }
   s.fullRedraw = true;  // the terminal no longer shows the surface
 }
 
@@ -352,7 +375,8 @@ void HostConsole::Resume() {
 
 void HostConsole::AttachViewer(int fd) {
   State& s = *state_;
-  if (s.viewerFd >= 0 && !s.viewerLost && fd != s.viewerFd) SendNow(s.viewerFd, BelowThePicture(s.screen));
+  if (s.viewerFd >= 0 && !s.viewerLost && fd != s.viewerFd) s.viewerOut->Write(BelowThePicture(s.screen));
+  if (fd != s.viewerFd) s.viewerOut = std::make_unique<TerminalWriter>(fd);
   s.viewerFd = fd;
   s.viewerLost = false;
   s.viewerFull = true;

@@ -4,15 +4,19 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/Dos.h"
+#include "platform/console/TerminalWriter.h"
 
 namespace gw {
 
@@ -30,43 +34,62 @@ bool SameFile(int a, int b) {
   return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-// The terminal device a path names; 0 for none.
+// The terminal device a path names; 0 for none. /dev/tty is the
+// controlling terminal, whichever device that is.
 unsigned DeviceAt(const std::string& path) {
   struct stat st {};
-  return stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode) ? static_cast<unsigned>(st.st_rdev) : 0;
+  if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return 0;
+  if (st.st_rdev != makedev(5, 0)) return static_cast<unsigned>(st.st_rdev);
+  const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (tty < 0) return 0;
+  const unsigned dev = TtyDevice(tty);
+  close(tty);
+  return dev;
 }
 
-bool LineIsStdio(const PortName& name) {
+// The terminal device a port's line is on; 0 for none (a socket, a pipe).
+unsigned LineDevice(const PortName& name) {
   switch (name.kind) {
     case PortName::Kind::kStdio:
-      return true;
-    case PortName::Kind::kDescriptor:  // fd:0, fd:1, or a copy of either
-      return name.fd >= 0 && (name.fd <= 1 || SameFile(name.fd, 0) || SameFile(name.fd, 1));
-    case PortName::Kind::kDevice: {  // the terminal the door runs on, as a device
-      const unsigned dev = name.path.empty() ? 0 : DeviceAt(name.path);
-      return dev != 0 && (dev == TtyDevice(0) || dev == TtyDevice(1));
-    }
+      return TtyDevice(0) != 0 ? TtyDevice(0) : TtyDevice(1);
+    case PortName::Kind::kDescriptor:
+      return name.fd >= 0 ? TtyDevice(name.fd) : 0;
+    case PortName::Kind::kDevice:
+      return DeviceAt(name.path);
   }
-  return false;
+  return 0;
 }
 
-// A port whose line is standard input or output: any GATEWD_COM<n>, and
-// COM1 to COM4 on their standard devices when unnamed (a door started by a
-// getty on the caller's serial line).
-bool AnyPortIsStdio() {
+// Whether the line is standard input or output is told by what the
+// descriptors are (the same open file, the same terminal device), never by
+// how the port names them: /dev/tty, /proc/self/fd/0, a copy of 0, the
+// pty's own name are all the terminal on 0.
+bool LineIsStdio(const PortName& name) {
+  if (name.kind == PortName::Kind::kStdio) return true;
+  if (name.kind == PortName::Kind::kDescriptor && name.fd >= 0 &&
+      (name.fd <= 1 || SameFile(name.fd, 0) || SameFile(name.fd, 1)))
+    return true;
+  const unsigned dev = LineDevice(name);
+  return dev != 0 && (dev == TtyDevice(0) || dev == TtyDevice(1));
+}
+
+// Every port a door may open: any GATEWD_COM<n>, and COM1 to COM4 on their
+// standard devices when unnamed (a door started by a getty on the caller's
+// serial line).
+std::vector<PortName> AllPorts() {
+  std::vector<PortName> ports;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string_view entry = *e;
     if (entry.rfind("GATEWD_COM", 0) != 0) continue;
     const size_t eq = entry.find('=');
     if (eq == std::string_view::npos) continue;
-    if (LineIsStdio(NamePort(1, std::string(entry.substr(eq + 1)).c_str()))) return true;
+    ports.push_back(NamePort(1, std::string(entry.substr(eq + 1)).c_str()));
   }
   for (int port = 1; port <= 4; ++port) {
-    if (std::getenv(("GATEWD_COM" + std::to_string(port)).c_str()) == nullptr &&
-        LineIsStdio(NamePort(port, nullptr)))
-      return true;
+    if (std::getenv(("GATEWD_COM" + std::to_string(port)).c_str()) == nullptr)
+      ports.push_back(NamePort(port, nullptr));
   }
-  return false;
+  return ports;
 }
 
 bool SocketOrPipe(int fd) {
@@ -79,7 +102,13 @@ bool SocketOrPipe(int fd) {
 ConsoleChoice ChooseConsole() {
   ConsoleChoice c;
   c.inputNotKeyboard = SocketOrPipe(0);
-  if (!AnyPortIsStdio()) {
+  bool lineIsStdio = false;
+  std::vector<unsigned> lineDevices;
+  for (const PortName& name : AllPorts()) {
+    lineIsStdio = lineIsStdio || LineIsStdio(name);
+    if (const unsigned dev = LineDevice(name); dev != 0) lineDevices.push_back(dev);
+  }
+  if (!lineIsStdio) {
     c.inFd = c.inputNotKeyboard ? -1 : 0;
     c.outFd = 1;
     return c;
@@ -89,13 +118,23 @@ ConsoleChoice ChooseConsole() {
   const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (tty < 0) return c;
   const unsigned dev = TtyDevice(tty);
-  if (dev == 0 || dev == TtyDevice(0) || dev == TtyDevice(1)) {
+  if (dev == 0 || dev == TtyDevice(0) || dev == TtyDevice(1) ||
+      std::find(lineDevices.begin(), lineDevices.end(), dev) != lineDevices.end()) {
     close(tty);
     return c;
   }
   c.inFd = c.outFd = tty;
   c.ownTty = true;
   return c;
+}
+
+void OpenMissingStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    // The lowest free number: this one, as those below it are open.
+    const int null = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (null >= 0 && null != fd) close(null);
+  }
 }
 
 HostPlatform::HostPlatform()
@@ -105,7 +144,7 @@ HostPlatform::HostPlatform()
       sysop_(std::getenv("GATEWD_CONSOLE")) {
   if (!sysop_.Problem().empty()) {
     const std::string note = "GateWd: no console socket: " + sysop_.Problem() + "\n";
-    (void)!write(2, note.data(), note.size());
+    WriteWithoutWaiting(2, note);
   }
   ProcessHooks hooks;
   hooks.beforeShell = [this] { console_->Suspend(); };
@@ -138,8 +177,7 @@ void HostPlatform::Idle() {
   console_->Refresh();
   if (!serial_.IsOpen() && !told_ && choice_.inputNotKeyboard && choice_.inFd < 0) {
     told_ = true;
-    static constexpr char kNote[] = "GateWd: standard input is not a terminal: no local keys\n";
-    (void)!write(2, kNote, sizeof kNote - 1);
+    WriteWithoutWaiting(2, "GateWd: standard input is not a terminal: no local keys\n");
   }
   if (!serial_.IsOpen() && signals_.Caught())
     throw ProgramExit{0, "GateWd: ended by signal " + std::to_string(signals_.LastSignal()),

@@ -3,10 +3,11 @@
 // process services, and the idle wait that sleeps in poll on all of them.
 //
 // The local console is the terminal on standard input and output, unless a
-// GATEWD_COM<n> names `stdio` (or fd:0, fd:1): then it is the controlling
-// terminal when that is another device than the line, and otherwise there
-// is none. A socket or
-// a pipe on standard input is never taken for a keyboard.
+// GATEWD_COM<n> names `stdio` or anything else that is standard input or
+// output (fd:0, a copy of it, /dev/tty, /proc/self/fd/0, the terminal's own
+// device): then it is the controlling terminal when that is another device
+// than every line, and otherwise there is none. A socket or a pipe on
+// standard input is never taken for a keyboard.
 //
 // GATEWD_CONSOLE=unix:<path> adds the sysop's console socket (SysopSocket):
 // a sysop who attaches there sees the local screen and types at the local
@@ -35,6 +36,11 @@ struct ConsoleChoice {
   bool inputNotKeyboard = false;
 };
 ConsoleChoice ChooseConsole();
+
+// Descriptors 0 to 2 opened on /dev/null where they are missing (a door
+// started with `<&-`), so that nothing the door opens later takes their
+// numbers and is read as the keyboard. First thing in main.
+void OpenMissingStandardDescriptors();
 
 class HostPlatform : public Platform {
  public:

@@ -4,14 +4,32 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <initializer_list>
 
 namespace gw {
+
+namespace {
+
+// Every signal whose default action ends the program, other than the faults
+// (they keep their core dumps): each one is an ending that the door takes in
+// its own way, with its own return code.
+bool EndsTheProgram(int sig) {
+  switch (sig) {
+    case SIGHUP: case SIGINT: case SIGQUIT: case SIGTERM: case SIGUSR1: case SIGUSR2:
+    case SIGPIPE: case SIGALRM: case SIGXCPU: case SIGXFSZ: case SIGVTALRM: case SIGPROF: case SIGIO:
+    case SIGPWR: case SIGSTKFLT:
+      return true;
+    default:
+      return sig >= SIGRTMIN && sig <= SIGRTMAX;
+  }
+}
+
+}  // namespace
 
 HostSignals::HostSignals() {
   sigemptyset(&watched_);
   // A signal the sysop's setup ignores (nohup) stays ignored.
-  for (int sig : {SIGHUP, SIGTERM}) {
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (!EndsTheProgram(sig)) continue;
     struct sigaction current {};
     sigaction(sig, nullptr, &current);
     if (current.sa_handler != SIG_IGN) sigaddset(&watched_, sig);
@@ -30,11 +48,16 @@ HostSignals::~HostSignals() {
 void HostSignals::Watch() {
   if (watching_) return;
   watching_ = true;
+  // Blocked, SIGPIPE too: a write to a dead line fails with EPIPE and its
+  // signal is passed over in Drain.
+  if (fd_ >= 0) {
+    pthread_sigmask(SIG_BLOCK, &watched_, nullptr);
+    return;
+  }
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGPIPE, &ignore, nullptr);
-  if (fd_ >= 0) pthread_sigmask(SIG_BLOCK, &watched_, nullptr);
 }
 
 void HostSignals::Release() {
@@ -60,6 +83,8 @@ void HostSignals::Drain() {
   for (;;) {
     const ssize_t n = read(fd_, &info, sizeof info);
     if (n == static_cast<ssize_t>(sizeof info)) {
+      // The door's own write to a line that is gone: the carrier tells.
+      if (info.ssi_signo == SIGPIPE && static_cast<pid_t>(info.ssi_pid) == getpid()) continue;
       caught_ = true;
       last_ = static_cast<int>(info.ssi_signo);
       continue;

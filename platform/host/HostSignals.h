@@ -1,9 +1,12 @@
-// The signals a door on a host must answer. SIGHUP and SIGTERM are blocked
-// and read from a signalfd, so that they are noticed at the next poll (the
-// serial driver reports them as a lost carrier) instead of killing the door
-// with the terminal and the line still in its modes. SIGPIPE is ignored
-// while the door runs, so that writing to a dead line is an error and not
-// the end. Everything is put back as found for any program the door starts.
+// The signals a door on a host must answer. SIGHUP, SIGTERM and every other
+// signal that would end the program (SIGINT, SIGQUIT, SIGUSR1, SIGALRM ...;
+// the faults aside) are blocked and read from a signalfd, so that they are
+// noticed at the next poll (the serial driver reports them as a lost
+// carrier) instead of killing the door with the terminal and the line still
+// in its modes, and with a return code the BBS cannot read. The SIGPIPE of
+// the door's own write to a dead line is no ending (the write fails, and the
+// carrier tells); one sent by another process is. Everything is put back as
+// found for any program the door starts.
 #pragma once
 
 #include <signal.h>

@@ -2,6 +2,8 @@
 
 #include <time.h>
 
+#include <utility>
+
 namespace gw {
 
 namespace {
@@ -10,21 +12,21 @@ namespace {
 constexpr int64_t kTickNum = 98315;
 constexpr int64_t kTickDen = 5400LL * 1000000;
 
-struct Moment {
-  struct tm local;
-  int64_t microsOfDay;
-};
-
-Moment Now() {
+int64_t LocalMicrosOfDay() {
   struct timespec ts {};
   clock_gettime(CLOCK_REALTIME, &ts);
-  Moment m{};
-  localtime_r(&ts.tv_sec, &m.local);
+  struct tm local {};
+  localtime_r(&ts.tv_sec, &local);
   // A leap second (tm_sec 60) stays inside the day.
-  const int64_t seconds = m.local.tm_hour * 3600 + m.local.tm_min * 60 + m.local.tm_sec;
-  m.microsOfDay = seconds * 1000000 + ts.tv_nsec / 1000;
-  if (m.microsOfDay >= kMicrosPerDay) m.microsOfDay = kMicrosPerDay - 1;
-  return m;
+  const int64_t seconds = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+  const int64_t micros = seconds * 1000000 + ts.tv_nsec / 1000;
+  return micros < kMicrosPerDay ? micros : kMicrosPerDay - 1;
+}
+
+int64_t MonotonicMicros() {
+  struct timespec ts {};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }
 
 }  // namespace
@@ -43,13 +45,25 @@ int MillisToNextTickAt(int64_t microsOfDay) {
   return static_cast<int>(ms < 1 ? 1 : ms > 55 ? 55 : ms);
 }
 
-uint32_t HostTicks::Ticks() { return TicksAtMicros(Now().microsOfDay); }
+HostTicks::HostTicks() : HostTicks(MonotonicMicros, LocalMicrosOfDay()) {}
+
+HostTicks::HostTicks(std::function<int64_t()> steadyMicros, int64_t startMicrosOfDay)
+    : steady_(std::move(steadyMicros)), startSteady_(steady_()), startOfDay_(startMicrosOfDay) {}
+
+int64_t HostTicks::MicrosOfDay() {
+  const int64_t elapsed = steady_() - startSteady_;
+  return (startOfDay_ + (elapsed > 0 ? elapsed : 0)) % kMicrosPerDay;
+}
+
+uint32_t HostTicks::Ticks() { return TicksAtMicros(MicrosOfDay()); }
 
 DateTime HostTicks::LocalNow() {
-  const struct tm t = Now().local;
+  const time_t now = time(nullptr);
+  struct tm t {};
+  localtime_r(&now, &t);
   return DateTime{t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec};
 }
 
-int HostTicks::MillisToNextTick() { return MillisToNextTickAt(Now().microsOfDay); }
+int HostTicks::MillisToNextTick() { return MillisToNextTickAt(MicrosOfDay()); }
 
 }  // namespace gw

@@ -207,6 +207,8 @@ void DoorProcess::Start(const DoorDir& dir, const std::vector<std::string>& args
     dup2(slave, 0);
     dup2(slave, 1);
     dup2(slave, 2);
+    if (options.closeStdin) close(0);
+    signal(SIGPIPE, SIG_DFL);  // as a BBS starts its doors; only this process ignores it
     if (lineChild >= 0) {
       dup2(lineChild, 3);  // dup2 clears close-on-exec
       if (options.nameLine) setenv("GATEWD_COM1", options.line == Line::kTelnet ? "telnet:fd:3" : "fd:3", 1);
@@ -218,7 +220,6 @@ void DoorProcess::Start(const DoorDir& dir, const std::vector<std::string>& args
     if (options.fastClock) {
       setenv("LD_PRELOAD", fakeTime.c_str(), 1);
       setenv("FAKETIME", "+0 x10", 1);
-      setenv("FAKETIME_DONT_FAKE_MONOTONIC", "1", 1);
       setenv("ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0", 1);
     }
     if (chdir(dir.Path().c_str()) != 0) _exit(126);
@@ -305,6 +306,14 @@ bool DoorProcess::CallerLineEnded(double seconds) {
 }
 
 void DoorProcess::Signal(int sig) { kill(pid_, sig); }
+
+void DoorProcess::ConsoleStops(bool stopped) {
+  // Flow control applies to the door's side of the pty.
+  const int slave = open(ptsname(consoleFd_), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (slave < 0) throw std::runtime_error("console slave");
+  tcflow(slave, stopped ? TCOOFF : TCOON);
+  close(slave);
+}
 
 bool DoorProcess::ConsoleRestored() const {
   // On Linux the master reports the settings of its slave.

@@ -44,6 +44,7 @@ struct DoorOptions {
   bool bbsHoldsLine = false;                 // keep a copy of the door's end, as a BBS does
   bool nameLine = true;                      // GATEWD_COM1 names the line (else a drop file does)
   std::map<std::string, std::string> env;    // extra environment
+  bool closeStdin = false;                   // started with `<&-`
 };
 
 class DoorProcess {
@@ -77,6 +78,9 @@ class DoorProcess {
   // True once the caller's line has ended (end of file or hang-up).
   bool CallerLineEnded(double seconds = 5);
   void Signal(int sig);
+  // The sysop's terminal stops taking output (as after Ctrl-S, or a stalled
+  // ssh session) and takes it again.
+  void ConsoleStops(bool stopped);
   // The console's terminal settings are as they were before the door ran.
   bool ConsoleRestored() const;
   // Waits for the door to end; its exit code, or -1 on timeout / signal.

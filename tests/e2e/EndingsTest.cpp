@@ -58,6 +58,12 @@ void AltR(DoorProcess& d, Where) { d.SysopTypes("\x1br"); }
 void CallerGone(DoorProcess& d, Where) { d.HangUpCaller(); }
 void Hup(DoorProcess& d, Where) { d.Signal(SIGHUP); }
 void Term(DoorProcess& d, Where) { d.Signal(SIGTERM); }
+void Int(DoorProcess& d, Where) { d.Signal(SIGINT); }
+void Quit(DoorProcess& d, Where) { d.Signal(SIGQUIT); }
+void Usr1(DoorProcess& d, Where) { d.Signal(SIGUSR1); }
+void Alarm(DoorProcess& d, Where) { d.Signal(SIGALRM); }
+void CpuLimit(DoorProcess& d, Where) { d.Signal(SIGXCPU); }
+void BrokenPipe(DoorProcess& d, Where) { d.Signal(SIGPIPE); }
 
 const EndingCase kEndings[] = {
     {"LetIn", Caller::kOther, "45", true, "", Nothing, 0, false, true, true},
@@ -72,6 +78,15 @@ const EndingCase kEndings[] = {
     {"LostCarrier", Caller::kModerator, "45", true, "lection:", CallerGone, 0, false, false, true},
     {"HangUpSignal", Caller::kModerator, "45", true, "lection:", Hup, 0, false, true, true},
     {"TermSignal", Caller::kModerator, "45", true, "lection:", Term, 0, false, true, true},
+    // Any signal that would kill the door ends it as SIGTERM does: after a
+    // refusal with 1, never with a code a BBS script could take for 0.
+    {"IntSignalAfterRefusal", Caller::kListed, "45", true, "continue", Int, 1, false, true, true},
+    {"QuitSignalAfterRefusal", Caller::kListed, "45", true, "continue", Quit, 1, false, true, true},
+    {"Usr1SignalAfterRefusal", Caller::kListed, "45", true, "continue", Usr1, 1, false, true, true},
+    {"AlarmSignalAfterRefusal", Caller::kListed, "45", true, "continue", Alarm, 1, false, true, true},
+    {"PipeSignalAfterRefusal", Caller::kListed, "45", true, "continue", BrokenPipe, 1, false, true, true},
+    {"CpuLimitSignalAfterRefusal", Caller::kListed, "45", true, "continue", CpuLimit, 1, false, true, false},
+    {"Usr1Signal", Caller::kModerator, "45", true, "lection:", Usr1, 0, false, true, true},
 };
 
 struct Param {
@@ -141,7 +156,7 @@ TEST_P(Endings, CodeTerminalLineAndNothingLeft) {
     // The BBS still holds the line: it ends only when the door hung it up.
     EXPECT_EQ(door.CallerLineEnded(c.hangsUp ? 5 : 0.3), c.hangsUp);
   }
-  if (c.caller == Caller::kListed) {  // through GATEEXIT.EXE, which lists what it was given
+  if (c.caller == Caller::kListed && c.act == PressKey) {  // through GATEEXIT.EXE, which lists what it was given
     const std::vector<std::string> extra = ExtraDescriptors(dir.Read("fds.txt"));
     ASSERT_FALSE(dir.Read("fds.txt").empty());
     if (local) {

@@ -9,6 +9,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -119,6 +121,32 @@ TEST_F(HostConsoleTest, OnlyTheHotKeyCheckAndTheIdleWaitReadTheTerminal) {
   EXPECT_EQ(console.TakeKey(), (BiosKey{0, 0x24, true}));
 }
 
+// ALT keys typed quickly arrive in one read: each meets the door's hot-key
+// check (AltHeld, then the key) in turn, and the prompt that looks for a key
+// between two checks never gets one of them.
+TEST_F(HostConsoleTest, EveryAltKeyOfOneReadMeetsTheHotKeyCheck) {
+  HostConsole console(slave_, slave_);
+  Type("\x1b=\x1b=\x1b=\x1b=\x1b=\x1bh");
+  std::vector<BiosKey> hotKeys;
+  for (int poll = 0; poll < 10; ++poll) {
+    if (console.AltHeld() && console.KeyAvailable()) hotKeys.push_back(console.TakeKey());
+    EXPECT_FALSE(console.KeyAvailable()) << "a prompt would take an ALT key";
+    EXPECT_EQ(console.TakeKey(), BiosKey{});
+  }
+  const BiosKey plus{0, 0x83, true};
+  EXPECT_EQ(hotKeys, (std::vector<BiosKey>{plus, plus, plus, plus, plus, {0, 0x23, true}}));
+}
+
+// A paste without end fills the keyboard buffer as on a PC, and no more.
+TEST_F(HostConsoleTest, KeyBufferHoldsFifteenKeys) {
+  HostConsole console(slave_, slave_);
+  Type(std::string(2000, 'k'));
+  for (int i = 0; i < 5; ++i) console.Pump();
+  int keys = 0;
+  while (console.KeyAvailable()) keys += console.TakeKey().ch == 'k';
+  EXPECT_EQ(keys, 15);
+}
+
 // ESC read alone, the rest of ALT-H a moment later, and the door slow to
 // look again (a loaded machine): still ALT-H, not ESC and "h".
 TEST_F(HostConsoleTest, AltKeySplitAcrossReadsStaysOneKey) {
@@ -131,9 +159,8 @@ TEST_F(HostConsoleTest, AltKeySplitAcrossReadsStaysOneKey) {
   console.Pump();  // the door looks: only the ESC is there yet
   rest.join();
   std::this_thread::sleep_for(std::chrono::milliseconds(KeyDecoder::kEscWaitMs + 10));
-  console.Pump();
   std::vector<BiosKey> keys;
-  while (console.KeyAvailable()) keys.push_back(console.TakeKey());
+  for (console.AltHeld(); console.KeyAvailable(); console.AltHeld()) keys.push_back(console.TakeKey());
   EXPECT_EQ(keys, (std::vector<BiosKey>{{0, 0x23, true}}));
 }
 
@@ -199,14 +226,50 @@ TEST_F(HostConsoleTest, NothingWrittenWhenNothingWasDrawn) {
   EXPECT_EQ(Drawn(false), "");
 }
 
-TEST_F(HostConsoleTest, PlainTextGoesOutAsItStandsAndTheNextDrawIsFull) {
+TEST_F(HostConsoleTest, PlainTextKeepsItsLinesAndTheNextDrawIsFull) {
   HostConsole console(slave_, slave_);
   console.Refresh();
   Drawn();
-  console.WritePlain("Drop file not found.\x07");
-  EXPECT_EQ(Drawn(), "Drop file not found.\x07");
+  console.WritePlain("\x1b[2J\x1b[HDrop file\r\nnot found.\r\n");
+  // (the pty's output processing puts a CR before each LF)
+  EXPECT_EQ(Drawn(), "\x1b[2J\x1b[HDrop file\r\r\nnot found.\r\r\n");
   console.Refresh();
   EXPECT_NE(Drawn().find("\x1b[2J"), std::string::npos);
+}
+
+// Outside text inside plain text (a drop file's path) shows as code page
+// 437 glyphs: no title, clipboard or other sequence reaches the terminal.
+TEST_F(HostConsoleTest, PlainTextPassesNoOutsideControls) {
+  HostConsole console(slave_, slave_);
+  console.WritePlain("\x1b[2JERROR: /x\x1b]0;owned\x07\x1b]52;c;ZWNobw==\x07\x9b" "2J\x1b[2J.DEF\r\n");
+  EXPECT_EQ(Drawn(), "\x1b[2JERROR: /x\u2190]0;owned\u2022\u2190]52;c;ZWNobw==\u2022\u00a22J\u2190[2J.DEF\r\r\n");
+}
+
+// A terminal that stops reading (a stalled ssh session): drawing goes on
+// without waiting, the shell's descriptor keeps its flags, and once the
+// terminal drains the next refresh draws the screen as it stands in full.
+TEST_F(HostConsoleTest, StalledTerminalNeverHoldsTheDoorAndIsRedrawnInFull) {
+  const int flags = fcntl(slave_, F_GETFL);
+  HostConsole console(slave_, slave_);
+  for (int round = 0; round < 400; ++round) {
+    for (int r = 1; r <= VideoSurface::kRows; ++r)
+      for (int c = 1; c <= VideoSurface::kCols; ++c)
+        console.Screen().At(r, c) = Cell{static_cast<uint8_t>('A' + (round + c) % 26), static_cast<uint8_t>(1 + round % 15)};
+    console.Refresh();
+    console.WritePlain("plain\r\n");
+  }
+  EXPECT_EQ(fcntl(slave_, F_GETFL), flags) << "the shell's file status flags changed";
+  console.Screen().At(25, 1) = Cell{'Z', 0x4F};
+  console.Screen().At(25, 2) = Cell{'!', 0x4F};
+  console.Refresh();
+  std::string drained;
+  for (std::string got; !(got = Drawn(false)).empty();) drained += got;
+  ASSERT_EQ(drained.find("Z!"), std::string::npos) << "the terminal never stalled";
+  console.Refresh();
+  const std::string redraw = Drawn();
+  EXPECT_EQ(redraw.rfind("\x1b[?25l\x1b[0m\x1b[2J", 0), 0u) << "not a full redraw";
+  EXPECT_NE(redraw.find("Z!"), std::string::npos);
+  EXPECT_EQ(fcntl(slave_, F_GETFL), flags);
 }
 
 TEST_F(HostConsoleTest, WithoutDescriptorsTheScreenLivesInMemory) {

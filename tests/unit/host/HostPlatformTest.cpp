@@ -81,6 +81,7 @@ TEST(HostPlatform, ConsoleIsNeverTheCallersLine) {
     const char* port;  // GATEWD_COM2, or null
     bool controllingTty;  // the console pty becomes the session's terminal
     const char* expect;
+    int (*descriptor)() = nullptr;  // opened in the child and named as fd:N
   } cases[] = {
       {"terminal on stdio", console.slave, console.slave, nullptr, false, "0 1"},
       {"line elsewhere", console.slave, console.slave, otherLine.c_str(), true, "0 1"},
@@ -93,12 +94,23 @@ TEST(HostPlatform, ConsoleIsNeverTheCallersLine) {
       // The line named otherwise, but still the one on standard input and output.
       {"line on another copy of stdio's socket", sv[1], sv[1], socketCopy.c_str(), true, "tty tty no-keys"},
       {"line is the terminal's device", console.slave, console.slave, slavePath.c_str(), true, "-1 -1"},
+      // The caller's pty is standard input, output and the controlling
+      // terminal, and the port names it some other way.
+      {"line is /dev/tty", console.slave, console.slave, "/dev/tty", true, "-1 -1"},
+      {"line is /proc/self/fd/0", console.slave, console.slave, "/proc/self/fd/0", true, "-1 -1"},
+      {"line is /dev/stdout", console.slave, console.slave, "/dev/stdout", true, "-1 -1"},
+      {"line on a descriptor opened on /dev/tty", console.slave, console.slave, nullptr, true, "-1 -1",
+       [] { return open("/dev/tty", O_RDWR | O_NOCTTY); }},
+      {"line on a copy of descriptor 0", console.slave, console.slave, nullptr, true, "-1 -1", [] { return dup(0); }},
+      {"line on a descriptor opened on the pty", console.slave, console.slave, nullptr, true, "-1 -1",
+       [] { return open(ttyname(0), O_RDWR | O_NOCTTY); }},
   };
   for (const Case& c : cases) {
     const std::string got = InChild(c.in, c.out, -1, [&] {
       if (c.controllingTty) close(open(slavePath.c_str(), O_RDWR));  // acquires it
       if (c.controllingTty && c.in == console.slave) ioctl(0, TIOCSCTTY, 0);
       if (c.port != nullptr) setenv("GATEWD_COM2", c.port, 1);
+      if (c.descriptor != nullptr) setenv("GATEWD_COM2", ("fd:" + std::to_string(c.descriptor())).c_str(), 1);
       return Describe(ChooseConsole());
     });
     EXPECT_EQ(got, c.expect) << c.name;

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "platform/host/HostSignals.h"
 
@@ -19,8 +22,10 @@ bool Ignored(int sig) {
   return sa.sa_handler == SIG_IGN;
 }
 
-TEST(HostSignals, HangUpAndTerminationAreCaughtNotFatal) {
-  for (int sig : {SIGHUP, SIGTERM}) {
+// Every signal that would end the door is noticed instead; the faults keep
+// their default action and their core dumps.
+TEST(HostSignals, EndingSignalsAreCaughtNotFatal) {
+  for (int sig : {SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGRTMIN + 3}) {
     {
       HostSignals signals;
       EXPECT_FALSE(signals.Caught());
@@ -31,19 +36,45 @@ TEST(HostSignals, HangUpAndTerminationAreCaughtNotFatal) {
     }
     EXPECT_FALSE(Blocked(sig)) << sig;
   }
+  HostSignals signals;
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGCHLD, SIGWINCH})
+    EXPECT_FALSE(Blocked(sig)) << sig;
+}
+
+// A write to a pipe nobody reads fails and is no ending; SIGPIPE sent by
+// another process is one.
+TEST(HostSignals, OwnBrokenPipeIsNoEndingButASentOneIs) {
+  HostSignals signals;
+  int pp[2];
+  ASSERT_EQ(pipe(pp), 0);
+  close(pp[0]);
+  EXPECT_EQ(write(pp[1], "x", 1), -1);
+  EXPECT_EQ(errno, EPIPE);
+  close(pp[1]);
+  EXPECT_FALSE(signals.Caught());
+  const pid_t parent = getpid();
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    kill(parent, SIGPIPE);
+    _exit(0);
+  }
+  waitpid(child, nullptr, 0);
+  EXPECT_TRUE(signals.Caught());
+  EXPECT_EQ(signals.LastSignal(), SIGPIPE);
 }
 
 TEST(HostSignals, EverythingAsFoundWhenReleased) {
   ASSERT_FALSE(Ignored(SIGPIPE));
   HostSignals signals;
-  EXPECT_TRUE(Ignored(SIGPIPE));
+  EXPECT_TRUE(Blocked(SIGPIPE));
   EXPECT_TRUE(Blocked(SIGHUP));
   signals.Release();
-  EXPECT_FALSE(Ignored(SIGPIPE));
+  EXPECT_FALSE(Blocked(SIGPIPE));
   EXPECT_FALSE(Blocked(SIGHUP));
   EXPECT_FALSE(Blocked(SIGTERM));
   signals.Watch();
-  EXPECT_TRUE(Ignored(SIGPIPE));
+  EXPECT_TRUE(Blocked(SIGPIPE));
   EXPECT_TRUE(Blocked(SIGTERM));
   kill(getpid(), SIGTERM);
   EXPECT_TRUE(signals.Caught());

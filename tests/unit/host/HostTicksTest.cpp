@@ -44,6 +44,24 @@ TEST(HostTicks, IdleWaitEndsRightAfterTheNextTick) {
   EXPECT_EQ(MillisToNextTickAt(0), 55);
 }
 
+// The count starts at the time of day and then follows only the steady
+// clock: the wall clock going an hour forward or back (daylight-saving time)
+// is never read again, and the day still rolls over at 1,573,040.
+TEST(HostTicks, RunOnASteadyClockFromTheTimeOfDayAtStart) {
+  int64_t steady = 5 * kSecond;
+  HostTicks ticks([&steady] { return steady; }, 3600 * kSecond);
+  EXPECT_EQ(ticks.Ticks(), 65543u);
+  steady += 20 * kSecond;  // 20 s idle, whatever the wall clock did meanwhile
+  EXPECT_EQ(ticks.Ticks(), TicksAtMicros(3620 * kSecond));
+  EXPECT_EQ(ticks.Ticks() - 65543u, 364u);
+
+  HostTicks late([&steady] { return steady; }, kMicrosPerDay - kSecond / 2);
+  EXPECT_EQ(late.Ticks(), kTicksPerDay - 10);
+  EXPECT_EQ(late.MillisToNextTick(), MillisToNextTickAt(kMicrosPerDay - kSecond / 2));
+  steady += kSecond;  // past midnight
+  EXPECT_EQ(late.Ticks(), 9u);
+}
+
 TEST(HostTicks, FollowTheLocalClock) {
   HostTicks ticks;
   const time_t before = time(nullptr);

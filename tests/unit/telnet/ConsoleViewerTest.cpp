@@ -61,6 +61,17 @@ TEST_F(ConsoleViewerTest, KeysLikeTheKeyboardsButNoShell) {
   EXPECT_FALSE(console.KeyAvailable());
 }
 
+// A paste without end through the socket fills the keyboard buffer and no
+// more, as the terminal's does.
+TEST_F(ConsoleViewerTest, PastedKeysStopAtAFullKeyBuffer) {
+  const std::string paste(4000, 'p');
+  ASSERT_EQ(write(sysop, paste.data(), paste.size()), static_cast<ssize_t>(paste.size()));
+  for (int i = 0; i < 3; ++i) console.Pump();
+  int keys = 0;
+  while (console.KeyAvailable()) keys += console.TakeKey().ch == 'p';
+  EXPECT_EQ(keys, 15);
+}
+
 TEST_F(ConsoleViewerTest, AViewerThatStopsReadingNeverHoldsTheDoor) {
   int small = 4096;
   setsockopt(sv[1], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);

@@ -1,0 +1,66 @@
+#include "platform/console/TerminalWriter.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+namespace gw {
+
+TerminalWriter::TerminalWriter(int fd) : fd_(fd) {
+  struct stat st {};
+  if (fd < 0 || fstat(fd, &st) != 0) {
+    fd_ = -1;
+    return;
+  }
+  socket_ = S_ISSOCK(st.st_mode);
+  // A regular file reopened would be written from its start: keep it.
+  if (!S_ISCHR(st.st_mode) && !S_ISFIFO(st.st_mode)) return;
+  if ((fcntl(fd, F_GETFL) & O_NONBLOCK) != 0) return;
+  const std::string path = "/proc/self/fd/" + std::to_string(fd);
+  const int own = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  struct stat ost {};
+  if (own < 0) return;
+  if (fstat(own, &ost) != 0 || ost.st_rdev != st.st_rdev || ost.st_ino != st.st_ino) {
+    close(own);
+    return;
+  }
+  fd_ = own;
+  own_ = true;
+}
+
+TerminalWriter::~TerminalWriter() {
+  if (own_) close(fd_);
+}
+
+TerminalWriter::Sent TerminalWriter::Write(std::string_view bytes) {
+  if (fd_ < 0) return Sent::kFailed;
+  while (!bytes.empty()) {
+    const ssize_t n = socket_ ? send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT)
+                              : write(fd_, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) ? Sent::kPart : Sent::kFailed;
+  }
+  return Sent::kAll;
+}
+
+bool TerminalWriter::Ready() const {
+  if (fd_ < 0) return false;
+  pollfd p{fd_, POLLOUT, 0};
+  return poll(&p, 1, 0) == 1 && (p.revents & POLLOUT) != 0;
+}
+
+void WriteWithoutWaiting(int fd, std::string_view text) {
+  TerminalWriter writer(fd);
+  writer.Write(text);
+}
+
+}  // namespace gw
