@@ -43,6 +43,7 @@ struct DoorOptions {
   bool fastClock = true;                     // faketime x10
   bool bbsHoldsLine = false;                 // keep a copy of the door's end, as a BBS does
   std::map<std::string, std::string> env;    // extra environment
+  std::string program;                       // run in place of the built GateWd, with the same args
 };
 
 class DoorProcess {
@@ -65,6 +66,9 @@ class DoorProcess {
   // Waits (real seconds) until the caller has received `text`; false on timeout.
   bool CallerSees(const std::string& text, double seconds = 20);
   bool ConsoleSees(const std::string& text, double seconds = 20);
+  // The same in the console's text as drawn: control sequences left out, a
+  // cursor step forward over a blank taken as the blank.
+  bool ConsoleShows(const std::string& text, double seconds = 20);
   // Drops the caller's end of the line.
   void HangUpCaller();
   // The caller stops sending (end of file) but keeps listening.
