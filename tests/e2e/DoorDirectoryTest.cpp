@@ -132,6 +132,18 @@ TEST(NewDoor, LeavesADirectoryInUseAlone) {
   EXPECT_FALSE(fs::exists(base.Path() + "/other"));
 }
 
+TEST(NewDoor, AsksAtATerminal) {
+  DoorDir base;
+  const std::string dir = base.Path() + "/door";
+  DoorProcess asked(base, {(kSource / "scripts/gatewd-newdoor").string(), "--bindir", BinDir(), dir}, Shell());
+  ASSERT_TRUE(asked.ConsoleSees("Moderator of the door")) << asked.ConsoleBytes();
+  asked.SysopTypes("sam sysop\r");
+  ASSERT_TRUE(asked.ConsoleSees("Mode: deny"));
+  asked.SysopTypes("allow\r");
+  EXPECT_EQ(asked.Wait(), 0) << asked.ConsoleBytes();
+  EXPECT_EQ(ReadFile(dir + "/GATEWD1.CFG"), "Sam Sysop\r\nGATEWD.LST\r\nGatewarden configuration\r\n2\r\n");
+}
+
 // The door script's decision, with a stand-in door beside GATEEXIT.EXE that
 // ends with a given code and notes its command line.
 TEST(DoorScript, StartsTheProtectedDoorOnlyOnZero) {
