@@ -3,7 +3,9 @@
 // return code goes to the BBS. Every run then tells the sysop in one line
 // what became of the call, and appends it to the call log when GATEWD_LOG
 // names one.
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <optional>
 
@@ -40,10 +42,28 @@ std::optional<int> nameHandedLine(const std::string& tail) {
   return line->handle;
 }
 
+constexpr const char* kUsage =
+    "Usage: GateWd CONFIGURATION /DROPFILE\n"
+    "       GateWd CONFIGURATION /      a local try-out at this terminal, for \"Unknown\"\n"
+    "       GateWd --help | --version\n"
+    "Checks the caller that the BBS's drop file describes against the access list\n"
+    "that CONFIGURATION names and ends with return code 0 (let in: start the\n"
+    "protected door) or 1 (kept out). See GateWd(1).\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
   gw::OpenMissingStandardDescriptors();
+  // Only the one word alone: any other command line is the door's, as DOS
+  // would hand it over.
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("GateWd %s\n", GATEWD_VERSION);
+    return 0;
+  }
   const std::string tail = gw::commandTail(argc, argv);
   gw::ProgramExit end{0};
   gw::RunState run;

@@ -5,6 +5,7 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "CallFiles.h"
 #include "DoorProcess.h"
@@ -116,6 +117,29 @@ TEST(DoorCall, UsageScreenWithoutArguments) {
   EXPECT_TRUE(door.ConsoleSees("Gatewarden requires command line parameters;"));
   EXPECT_EQ(door.Wait(), 0);
   EXPECT_TRUE(door.ConsoleRestored());
+}
+
+// --help and --version only as the whole command line; anything else is the
+// door's command tail, as DOS hands it over.
+TEST(DoorCall, HelpAndVersionOnlyAsTheWholeCommandLine) {
+  struct {
+    std::vector<std::string> args;
+    const char* shown;
+    bool answered;  // by the option, before the door takes the terminal
+  } const cases[] = {
+      {{"--help"}, "Usage: GateWd CONFIGURATION /DROPFILE\r\n", true},
+      {{"--version"}, "GateWd 1.", true},
+      {{"--HELP"}, "ERROR: --HELP not found or BBS type not recognized", false},
+      {{"--help", "x"}, "ERROR: --HELP X not found or BBS type not recognized", false},
+      {{"", "--version"}, "ERROR: --VERSION not found or BBS type not recognized", false},
+  };
+  for (const auto& c : cases) {
+    DoorDir dir;
+    DoorProcess door(dir, c.args, WithLine(Line::kNone));
+    EXPECT_TRUE(door.ConsoleSees(c.shown)) << c.args[0] << ": " << door.ConsoleBytes();
+    EXPECT_EQ(door.Wait(), 0) << c.args[0];
+    EXPECT_EQ(door.ConsoleBytes().find("\x1b[") == std::string::npos, c.answered) << c.args[0];
+  }
 }
 
 TEST(DoorCall, UnknownDropFileShowsTheErrorScreen) {

@@ -197,7 +197,7 @@ void DoorProcess::Start(const DoorDir& dir, const std::vector<std::string>& args
     close(ls);  // the door opens the device itself
   }
 
-  const std::string bin = BinDir() + "/GateWd";
+  const std::string bin = options.program.empty() ? BinDir() + "/GateWd" : options.program;
   const std::string fakeTime = FakeTimeLibrary();
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork");
@@ -225,7 +225,7 @@ void DoorProcess::Start(const DoorDir& dir, const std::vector<std::string>& args
     if (chdir(dir.Path().c_str()) != 0) _exit(126);
     if (body) _exit(body());
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>("GateWd"));
+    argv.push_back(const_cast<char*>(options.program.empty() ? "GateWd" : bin.c_str()));
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     execv(bin.c_str(), argv.data());
@@ -353,6 +353,32 @@ bool DoorProcess::CallerSees(const std::string& text, double seconds) {
 bool DoorProcess::ConsoleSees(const std::string& text, double seconds) {
   const auto start = std::chrono::steady_clock::now();
   while (console_.find(text) == std::string::npos) {
+    if (Elapsed(start) > seconds) return false;
+    Pump(20);
+  }
+  return true;
+}
+
+namespace {
+std::string DrawnText(const std::string& bytes) {
+  std::string text;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] != '\x1b' || i + 1 >= bytes.size() || bytes[i + 1] != '[') {
+      text += bytes[i];
+      continue;
+    }
+    size_t end = i + 2;
+    while (end < bytes.size() && !(bytes[end] >= '@' && bytes[end] <= '~')) ++end;
+    if (end < bytes.size() && bytes[end] == 'C' && end == i + 2) text += ' ';
+    i = end;
+  }
+  return text;
+}
+}  // namespace
+
+bool DoorProcess::ConsoleShows(const std::string& text, double seconds) {
+  const auto start = std::chrono::steady_clock::now();
+  while (DrawnText(console_).find(text) == std::string::npos) {
     if (Elapsed(start) > seconds) return false;
     Pump(20);
   }

@@ -45,6 +45,7 @@ struct DoorOptions {
   bool nameLine = true;                      // GATEWD_COM1 names the line (else a drop file does)
   std::map<std::string, std::string> env;    // extra environment
   bool closeStdin = false;                   // started with `<&-`
+  std::string program;                       // run in place of the built GateWd, with the same args
 };
 
 class DoorProcess {
@@ -67,6 +68,9 @@ class DoorProcess {
   // Waits (real seconds) until the caller has received `text`; false on timeout.
   bool CallerSees(const std::string& text, double seconds = 20);
   bool ConsoleSees(const std::string& text, double seconds = 20);
+  // The same in the console's text as drawn: control sequences left out, a
+  // cursor step forward over a blank taken as the blank.
+  bool ConsoleShows(const std::string& text, double seconds = 20);
   // Drops the caller's end of the line.
   void HangUpCaller();
   // The caller stops sending (end of file) but keeps listening.

@@ -3,7 +3,6 @@
 
 #include <filesystem>
 
-#include "app/AccessList.h"
 #include "app/DropFile.h"
 #include "app/ModeratorConfig.h"
 #include "fake/FakePlatform.h"
@@ -21,33 +20,40 @@ class Examples : public ::testing::Test {
   std::filesystem::path old_;
 };
 
-TEST_F(Examples, EveryDropFileIsALocalCall) {
+TEST_F(Examples, DropFilesAreLocalCallsBesideTheirRemoteOnes) {
   struct {
+    const char* dir;
     const char* path;
     const char* caller;
+    const char* port;
   } const cases[] = {
-      {"DORINFO1.DEF", "JANE CALLER"}, {"DOOR.SYS", "BAD CALLER"},  {"INFO.BBS", "Sam Sysop"},
-      {"CALLINFO.BBS", "ANDY ANSI"},   {"SFDOOR.DAT", "SUE SPARK"}, {"CHAIN.TXT", "WES WIRE"},
-      {"PCBOARD.SYS", "PETRA PAGE"},   {"DOOR32.SYS", "Dora Thirtytwo"},
+      {".", "DORINFO1.DEF", "JANE CALLER", "0"},  {".", "DOOR.SYS", "BAD CALLER", "0"},
+      {".", "INFO.BBS", "Sam Sysop", "0"},        {".", "CALLINFO.BBS", "ANDY ANSI", "0"},
+      {".", "SFDOOR.DAT", "SUE SPARK", "0"},      {".", "CHAIN.TXT", "WES WIRE", "0"},
+      {".", "PCBOARD.SYS", "PETRA PAGE", "0"},    {".", "DOOR32.SYS", "Dora Thirtytwo", "0"},
+      {"remote", "DORINFO1.DEF", "JANE CALLER", "1"},
+      {"remote", "DOOR.SYS", "BAD CALLER", "1"},  {"remote", "INFO.BBS", "Sam Sysop", "1"},
   };
   fake::FakePlatform platform;
+  const std::filesystem::path examples = std::filesystem::current_path();
   for (const auto& c : cases) {
+    std::filesystem::current_path(examples / c.dir);
     const DoorSession s = readDropFile(c.path, DosFiles(), platform);
-    EXPECT_EQ(s.callerName, c.caller) << c.path;
-    EXPECT_EQ(s.commPort, "0") << c.path;
+    EXPECT_EQ(s.callerName, c.caller) << c.dir << "/" << c.path;
+    EXPECT_EQ(s.commPort, c.port) << c.dir << "/" << c.path;
   }
 }
 
-TEST_F(Examples, ConfigurationAndListReadWithoutChanges) {
+// The moderator's menu may have changed the list (a sysop trying the sample
+// here rather than through try.sh): only its form is the sample's.
+TEST_F(Examples, ConfigurationAndListRead) {
   const DosFiles files;
   const ModeratorConfig config = readModeratorConfig("Gatewd1.cfg", files);
   EXPECT_EQ(config.moderatorName, "Sam Sysop");
   EXPECT_EQ(accessMode(config), AccessMode::Deny);
-  ASSERT_TRUE(files.FEXIST(config.listPath));
-  AccessList list(files, config.listPath);
-  EXPECT_EQ(list.countRecords(), 2);
-  EXPECT_TRUE(list.contains("Bad Caller"));
-  EXPECT_TRUE(list.contains("Pesky Pete"));
+  if (files.FEXIST(config.listPath)) {
+    EXPECT_EQ(std::filesystem::file_size(config.listPath) % 35, 0u);
+  }
 }
 
 }  // namespace

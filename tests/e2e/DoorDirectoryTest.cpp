@@ -1,0 +1,200 @@
+// A sysop's door directory through the real programs and scripts:
+// gatewd-newdoor makes one whose printed try-out gives the verdicts it
+// promises, its door script starts the protected door only on return code 0,
+// and the sample's try.sh leaves the sample directory as it found it.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "CallFiles.h"
+#include "DoorProcess.h"
+
+namespace gw::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kSource = fs::path(__FILE__).parent_path().parent_path().parent_path();
+
+// A command line's standard output and error, and its exit code.
+std::string RunCommand(const std::string& command, int& code) {
+  std::string out;
+  FILE* p = popen((command + " 2>&1").c_str(), "r");
+  if (p == nullptr) return out;
+  char buf[4096];
+  size_t n = 0;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  const int status = pclose(p);
+  code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return out;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// gatewd-newdoor with its input no terminal, so that it asks nothing.
+std::string NewDoor(const std::string& options, const std::string& dir, int& code) {
+  return RunCommand("sh " + (kSource / "scripts/gatewd-newdoor").string() + " " + options + " --bindir " +
+                 BinDir() + " " + dir + " </dev/null",
+             code);
+}
+
+DoorOptions Shell(std::map<std::string, std::string> env = {}) {
+  DoorOptions o;
+  o.line = Line::kNone;
+  o.program = "/bin/sh";
+  o.env = std::move(env);
+  return o;
+}
+
+// A try-out command gatewd-newdoor printed, and the return code it promised.
+struct TryOut {
+  std::string command;  // with the cd before it
+  int promised = -1;
+};
+
+std::vector<TryOut> TryOuts(const std::string& printed) {
+  std::vector<TryOut> found;
+  std::istringstream in(printed);
+  std::string line, cd;
+  while (std::getline(in, line)) {
+    if (line.rfind("  cd ", 0) == 0 && cd.empty()) cd = line;
+    if (line.find(" TRY.CFG /") != std::string::npos) {
+      found.push_back({cd + "\n" + line});
+    } else if (std::smatch m; !found.empty() && found.back().promised < 0 &&
+                              std::regex_search(line, m, std::regex("return code ([01])"))) {
+      found.back().promised = m[1].str()[0] - '0';
+    }
+  }
+  return found;
+}
+
+TEST(NewDoor, TryOutGivesTheVerdictsItPrints) {
+  struct {
+    const char* mode;
+    char digit;   // in the configuration
+    int listed;   // Jane Caller, on the try-out list
+    int unknown;  // "Unknown", not on it
+  } const cases[] = {{"deny", '1', 1, 0}, {"allow", '2', 0, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    DoorDir base;
+    const std::string dir = base.Path() + "/door";
+    int code = -1;
+    const std::string printed = NewDoor("--moderator 'sam sysop' --mode " + std::string(c.mode), dir, code);
+    ASSERT_EQ(code, 0) << printed;
+    EXPECT_EQ(ReadFile(dir + "/GATEWD1.CFG"),
+              std::string("Sam Sysop\r\nGATEWD.LST\r\nGatewarden configuration\r\n") + c.digit + "\r\n");
+    const std::vector<TryOut> tryOuts = TryOuts(printed);
+    ASSERT_EQ(tryOuts.size(), 2u) << printed;
+    const int expected[] = {c.listed, c.unknown};
+    for (size_t i = 0; i < tryOuts.size(); ++i) {
+      EXPECT_EQ(tryOuts[i].promised, expected[i]) << tryOuts[i].command;
+      DoorProcess door(base, {"-c", tryOuts[i].command}, Shell());
+      if (expected[i] == 1) {
+        ASSERT_TRUE(door.ConsoleShows("Press a key to continue")) << door.ConsoleBytes();
+        door.SysopTypes("x");
+      }
+      EXPECT_TRUE(door.ConsoleSees("return code " + std::to_string(expected[i])))
+          << tryOuts[i].command << "\n" << door.ConsoleBytes();
+      EXPECT_EQ(door.Wait(), 0);
+    }
+    // The refusal went through the linked GATEEXIT.EXE (without it the
+    // door logs error 53), and the try-out left the door's own list alone.
+    EXPECT_FALSE(fs::exists(dir + "/Gate-Wd.ERR")) << ReadFile(dir + "/Gate-Wd.ERR");
+    EXPECT_EQ(fs::file_size(dir + "/GATEWD.LST"), 0u);
+  }
+}
+
+TEST(NewDoor, LeavesADirectoryInUseAlone) {
+  DoorDir base;
+  const std::string dir = base.Path() + "/door";
+  int code = -1;
+  ASSERT_EQ((NewDoor("--moderator 'Sam Sysop'", dir, code), code), 0);
+  std::ofstream(dir + "/GATEWD.LST", std::ios::binary) << Record("Bad Caller");
+  const std::string again = NewDoor("--moderator 'Sam Sysop' --mode allow", dir, code);
+  EXPECT_EQ(code, 1) << again;
+  EXPECT_EQ(ReadFile(dir + "/GATEWD.LST"), Record("Bad Caller"));
+  EXPECT_EQ(ReadFile(dir + "/GATEWD1.CFG"), "Sam Sysop\r\nGATEWD.LST\r\nGatewarden configuration\r\n1\r\n");
+  // Nobody to ask and no moderator given: nothing is made.
+  EXPECT_EQ((NewDoor("", base.Path() + "/other", code), code), 2);
+  EXPECT_FALSE(fs::exists(base.Path() + "/other"));
+}
+
+TEST(NewDoor, AsksAtATerminal) {
+  DoorDir base;
+  const std::string dir = base.Path() + "/door";
+  DoorProcess asked(base, {(kSource / "scripts/gatewd-newdoor").string(), "--bindir", BinDir(), dir}, Shell());
+  ASSERT_TRUE(asked.ConsoleSees("Moderator of the door")) << asked.ConsoleBytes();
+  asked.SysopTypes("sam sysop\r");
+  ASSERT_TRUE(asked.ConsoleSees("Mode: deny"));
+  asked.SysopTypes("allow\r");
+  EXPECT_EQ(asked.Wait(), 0) << asked.ConsoleBytes();
+  EXPECT_EQ(ReadFile(dir + "/GATEWD1.CFG"), "Sam Sysop\r\nGATEWD.LST\r\nGatewarden configuration\r\n2\r\n");
+}
+
+// The door script's decision, with a stand-in door beside GATEEXIT.EXE that
+// ends with a given code and notes its command line.
+TEST(DoorScript, StartsTheProtectedDoorOnlyOnZero) {
+  DoorDir dir;
+  fs::create_directory(dir.Path() + "/bin");
+  dir.Write("bin/GateWd", "#!/bin/sh\necho \"$@\" > args\nexit $CODE\n");
+  dir.MakeExecutable("bin/GateWd");
+  dir.Write("bin/GATEEXIT.EXE", "");
+  fs::create_symlink(dir.Path() + "/bin/GATEEXIT.EXE", dir.Path() + "/GATEEXIT.EXE");
+  fs::copy_file(kSource / "examples/gatewd.sh", dir.Path() + "/gatewd.sh");
+  for (const int rc : {0, 1, 2, 130}) {
+    int code = -1;
+    const std::string out = RunCommand("cd " + dir.Path() + " && CODE=" + std::to_string(rc) +
+                                    " sh gatewd.sh 'C:\\BBS\\DORINFO1.DEF' echo protected </dev/null",
+                                code);
+    EXPECT_EQ(out.find("protected") != std::string::npos, rc == 0) << rc << ": " << out;
+    EXPECT_EQ(code, 0) << rc;
+    EXPECT_EQ(dir.Read("args"), "GATEWD1.CFG /C:\\BBS\\DORINFO1.DEF\n");
+  }
+}
+
+TEST(DoorScript, LocalCallRunsOnItsTerminal) {
+  DoorDir base;
+  const std::string dir = base.Path() + "/door";
+  int code = -1;
+  ASSERT_EQ((NewDoor("--moderator 'Sam Sysop'", dir, code), code), 0);
+  DoorProcess door(base, {dir + "/gatewd.sh", "local/DORINFO1.DEF"}, Shell());
+  EXPECT_TRUE(door.ConsoleShows("You weren't on the list Jane, enjoy the game.")) << door.ConsoleBytes();
+  EXPECT_TRUE(door.ConsoleSees("the protected door would start here"));
+  EXPECT_EQ(door.Wait(), 0);
+}
+
+// The moderator's menu in the sample's try-out changes only a scratch copy,
+// which goes when the call ends; the result is said in words.
+TEST(TryScript, LeavesTheSampleAsItFoundIt) {
+  const fs::path list = kSource / "examples/GATEWD.LST";
+  const std::string before = ReadFile(list);
+  DoorDir scratch;
+  DoorProcess door(scratch, {(kSource / "examples/try.sh").string(), "INFO.BBS"},
+                   Shell({{"GATEWD", BinDir() + "/GateWd"}, {"TMPDIR", scratch.Path()}}));
+  ASSERT_TRUE(door.ConsoleShows("Your selection: ")) << door.ConsoleBytes();
+  door.SysopTypes("1");
+  ASSERT_TRUE(door.ConsoleShows("Name to add: "));
+  door.SysopTypes("zed zulu\r");
+  ASSERT_TRUE(door.ConsoleShows("Zed Zulu has been added to the list."));
+  door.SysopTypes("e");
+  EXPECT_TRUE(door.ConsoleSees("GateWd ended with return code 0")) << door.ConsoleBytes();
+  EXPECT_EQ(door.Wait(), 0);
+  EXPECT_EQ(ReadFile(list), before);
+  EXPECT_TRUE(fs::is_empty(scratch.Path()));
+}
+
+}  // namespace
+}  // namespace gw::e2e
