@@ -20,6 +20,7 @@ constexpr size_t kPromptPiece = 12;
 }  // namespace
 
 int Door::KeyWaiting() {
+  Flush();
   PollHotKeys();
   const bool linkReady = LinkCharReady();
   if (platform_.Console().KeyAvailable()) return 1;
@@ -28,6 +29,7 @@ int Door::KeyWaiting() {
 
 std::string Door::ReadKey() {
   UpdateClock();
+  Flush();
   LocalConsole& console = platform_.Console();
   if (console.KeyAvailable()) {
     const BiosKey key = console.TakeKey();
@@ -112,6 +114,7 @@ void Door::PurgeInput() {
 }
 
 void Door::PurgeOutput() {
+  FlushLink();
   if (linkMode_ == kLinkFossil && linkOpen_) platform_.Serial().FlushOutput();
 }
 

@@ -49,6 +49,7 @@ class HostPlatform : public Platform {
   ProcessServices& Process() override { return *process_; }
   // Raises ProgramExit when a hang-up or termination signal arrives in a
   // session without a line (with a line it is the carrier that is lost).
+  void NextDue(uint32_t tick) override;
   void Idle() override;
 
  private:
@@ -62,6 +63,8 @@ class HostPlatform : public Platform {
   std::unique_ptr<HostProcess> process_;
   SysopSocket sysop_;
   bool told_ = false;
+  uint32_t due_ = 0;
+  bool dueTold_ = false;
 };
 
 }  // namespace gw

@@ -45,6 +45,7 @@ TEST_F(InputTest, LocalKeyComesBeforeTheCallersByte) {
 TEST_F(InputTest, InputLineDrawsTheFieldAndEditsUpperCase) {
   p.CallerTypes("\bsmiTH\r");
   EXPECT_EQ(door.InputLine("Name to add: ", 15, 4, -35), "SMITH");
+  door.Flush();
   EXPECT_EQ(p.serial.sent, "Name to add: \x1b[1m\x1b[37m\x1b[41m" + std::string(35, ' ') +
                                "\x1b[35DSMITH\x1b[0m\x1b[37m\r\n");
 }
@@ -54,6 +55,7 @@ TEST_F(InputTest, InputLineEscapeClearsAndFullFieldDropsKeys) {
   p.CallerTypes(std::string(36, 'z') + "\r");
   p.LocalScan(0x4B, false, 0);  // a local cursor key is ignored
   const std::string text = door.InputLine("", 15, 4, -35);
+  door.Flush();
   EXPECT_EQ(text, std::string(35, 'Z'));
   const std::string& sent = p.serial.sent;
   EXPECT_NE(sent.find("ABC\b \b\b \b\b \b" + std::string(35, 'Z') + "\x1b[0m"), std::string::npos);
@@ -70,6 +72,7 @@ TEST_F(InputTest, InputLineInPlainTextStillDrawsTheField) {
   fp.serial.sent.clear();
   fp.CallerTypes("a\r");
   EXPECT_EQ(d.InputLine("", 15, 4, 35), "a");
+  d.Flush();
   EXPECT_EQ(fp.serial.sent, std::string(35, ' ') + "\x1b[35Da\r\n");
 }
 
