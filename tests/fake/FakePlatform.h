@@ -66,6 +66,7 @@ class FakeSerial : public SerialDriver {
   bool fossilAnswers = true;
   bool openFails = false;
   std::string sent;                 // every byte the door sent
+  int sends = 0;                    // in how many pieces
   std::deque<TimedByte> incoming;   // the caller's bytes
   uint64_t carrierLostAt = UINT64_MAX;
   std::vector<std::string> calls;   // "Open 2 2 1", "SetDtr 0", ...
@@ -86,6 +87,7 @@ class FakeSerial : public SerialDriver {
   void Send(std::string_view bytes) override {
     if (watch_ == 1 && CarrierLost()) return;
     sent += bytes;
+    ++sends;
   }
   bool CharReady() override { return !incoming.empty() && incoming.front().due <= idles_; }
   uint8_t ReadChar() override {
