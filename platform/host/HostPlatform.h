@@ -47,9 +47,9 @@ class HostPlatform : public Platform {
   LocalConsole& Console() override { return *console_; }
   SerialDriver& Serial() override { return serial_; }
   ProcessServices& Process() override { return *process_; }
+  void NextDue(uint32_t tick) override;
   // Raises ProgramExit when a hang-up or termination signal arrives in a
   // session without a line (with a line it is the carrier that is lost).
-  void NextDue(uint32_t tick) override;
   void Idle() override;
 
  private:
