@@ -12,7 +12,6 @@ class TimelinePlatform : public fake::FakePlatform {
   struct Change {
     uint32_t tick;
     std::string state;
-    bool operator==(const Change&) const = default;
   };
   std::vector<Change> changes;
   void Idle() override {
@@ -81,9 +80,10 @@ TEST(WaitTest, SleepingUntilWhatIsDueChangesNothingButTheWakeUps) {
     EXPECT_EQ(step.code, 0) << s.name;
     EXPECT_EQ(jump.code, step.code) << s.name;
     ASSERT_EQ(jump.changes.size(), step.changes.size()) << s.name;
-    for (size_t i = 0; i < step.changes.size(); ++i)
+    for (size_t i = 0; i < step.changes.size(); ++i) {
       EXPECT_EQ(jump.changes[i].tick, step.changes[i].tick) << s.name << ", change " << i;
-    EXPECT_EQ(jump.changes, step.changes) << s.name;
+      EXPECT_TRUE(jump.changes[i].state == step.changes[i].state) << s.name << ", change " << i;
+    }
     EXPECT_EQ(jump.endTick, step.endTick) << s.name;
     EXPECT_EQ(jump.calls, step.calls) << s.name;
     EXPECT_GT(step.idles, 1000u) << s.name;
