@@ -130,7 +130,7 @@ void finishDoor(Moderation& m) {
   d.TickPause(kClosingPause);
   d.BlankLines(30);
   if (!m.run.refused) d.DoorShutdown();
-  m.platform.Console().Refresh();
+  d.Flush();
   m.platform.Process().ReplaceWith("GATEEXIT.EXE");
   // The replacement returns only by raising its failure.
   throw DosError{53};

@@ -7,21 +7,31 @@
 //                 moderator's "Name to add: "
 //   idle          processor time while the moderator's menu waits 10 s for
 //                 a key: a run that waits less a run that does not
+//   waiting       wake-ups and processor time of a door at the menu over one
+//                 minute of its clock (faketime x10: six real seconds), and
+//                 of 250 doors at the menu at once over a real minute;
+//                 beside them the floor, as many processes asleep in poll
 //   view          bytes per second to the caller while the moderator pages
-//                 through a 100,000-record list (Y at every prompt)
+//                 through a 100,000-record list (Y at every prompt), and
+//                 beside it the floor: the same pages sent by a process that
+//                 does nothing else, with the same round trip at each
 //   memory        peak resident size (VmHWM): at the menu, after the view,
 //                 and after the access check of a 10- and a 100,000-record
 //                 list, which loads every name
 //
 // The door is found beside the build's bench folder, or in GATEWD_BIN_DIR.
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -43,6 +53,9 @@ constexpr int kEchoSamples = 300;
 constexpr int kFieldUse = 30;  // keys typed before ESC empties the field again
 constexpr int kLargeList = 100000;
 constexpr const char* kMenuPrompt = "Your selection: ";
+constexpr double kDoorMinute = 6;     // real seconds of a door minute under faketime x10
+constexpr int kCrowd = 250;
+constexpr double kCrowdSeconds = 60;
 
 double Since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
@@ -96,6 +109,57 @@ double PeakMiB(int pid) {
   return at == std::string::npos ? -1 : std::stod(status.substr(at + 6)) / 1024;
 }
 
+// Wake-ups (context switches) and processor time (from schedstat, in
+// nanoseconds) of a process so far.
+struct Use {
+  double wakeups = 0;
+  double cpu = 0;  // seconds
+  Use operator-(const Use& o) const { return {wakeups - o.wakeups, cpu - o.cpu}; }
+  Use operator+(const Use& o) const { return {wakeups + o.wakeups, cpu + o.cpu}; }
+};
+
+Use UseOf(int pid) {
+  Use u;
+  const std::string status = ProcField(pid, "status");
+  for (const char* key : {"voluntary_ctxt_switches:", "nonvoluntary_ctxt_switches:"}) {
+    const size_t at = status.find(key);
+    if (at != std::string::npos) u.wakeups += std::stod(status.substr(at + std::strlen(key)));
+  }
+  const std::string sched = ProcField(pid, "schedstat");
+  if (!sched.empty()) u.cpu = std::stod(sched) / 1e9;
+  return u;
+}
+
+// The floor of waiting: `count` processes asleep in poll, each waking once
+// a `period` (their moments spread evenly over it, as the doors' minutes
+// are); what they use over `seconds`.
+Use SleepersUse(int count, double period, double seconds) {
+  std::vector<pid_t> pids;
+  for (int i = 0; i < count; ++i) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      poll(nullptr, 0, static_cast<int>(100 + period * 1000 * (i + 0.5) / count));
+      for (;;) poll(nullptr, 0, static_cast<int>(period * 1000));
+    }
+    pids.push_back(pid);
+  }
+  usleep(100000);
+  Use before;
+  for (pid_t pid : pids) before = before + UseOf(pid);
+  usleep(static_cast<useconds_t>(seconds * 1e6));
+  Use after;
+  for (pid_t pid : pids) after = after + UseOf(pid);
+  for (pid_t pid : pids) kill(pid, SIGKILL);
+  for (pid_t pid : pids) waitpid(pid, nullptr, 0);
+  return after - before;
+}
+
+// Reads what the door sends meanwhile, so that it never waits on us.
+void Watch(DoorProcess& door, double seconds) {
+  const Clock::time_point start = Clock::now();
+  while (Since(start) < seconds) door.CallerSees("never sent", 0.1);
+}
+
 void Expect(DoorProcess& door, const std::string& text, double seconds = 20) {
   if (!door.CallerSees(text, seconds)) throw std::runtime_error("the caller never saw \"" + text + "\"");
 }
@@ -107,11 +171,16 @@ struct Call {
     dir.Write("DORINFO1.DEF", gw::e2e::Dorinfo(first, last));
     dir.Write("GATEWD.LST", gw::bench::LongList(records));
   }
-  DoorProcess Start() const {
-    gw::e2e::DoorOptions options;
-    options.fastClock = false;
-    return DoorProcess(dir, {"GATEWD1.CFG", "/DORINFO1.DEF"}, options);
+  DoorProcess Start(bool fastClock = false) const { return DoorProcess(dir, kArgs, Options(fastClock)); }
+  std::unique_ptr<DoorProcess> StartNew(bool fastClock) const {
+    return std::make_unique<DoorProcess>(dir, kArgs, Options(fastClock));
   }
+  static gw::e2e::DoorOptions Options(bool fastClock) {
+    gw::e2e::DoorOptions options;
+    options.fastClock = fastClock;
+    return options;
+  }
+  inline static const std::vector<std::string> kArgs = {"GATEWD1.CFG", "/DORINFO1.DEF"};
   DoorDir dir;
 };
 
@@ -176,7 +245,48 @@ void Idle() {
   std::printf("peak memory at the menu   %.1f MiB\n", peak);
 }
 
-void View() {
+void WaitingMinute() {
+  const Call call("SAM", "SYSOP", 10);
+  DoorProcess door = call.Start(true);
+  Expect(door, kMenuPrompt);
+  Watch(door, 0.5);  // the last of the menu's drawing
+  const Use before = UseOf(door.Pid());
+  Watch(door, kDoorMinute);
+  const Use used = UseOf(door.Pid()) - before;
+  Stop(door);
+  const Use floor = SleepersUse(1, kDoorMinute, kDoorMinute);
+  std::printf("waiting door, a minute    %.0f wake-ups, %.3f ms processor (faketime x10; floor: %.0f wake-up, %.3f ms)\n",
+              used.wakeups, used.cpu * 1e3, floor.wakeups, floor.cpu * 1e3);
+}
+
+// On the real clock. A key the menu does not take starts each door's wait
+// afresh, so that the window holds no inactivity warning.
+void WaitingCrowd() {
+  std::vector<std::unique_ptr<Call>> calls;
+  std::vector<std::unique_ptr<DoorProcess>> doors;
+  for (int i = 0; i < kCrowd; ++i) {
+    calls.push_back(std::make_unique<Call>("SAM", "SYSOP", 10));
+    doors.push_back(calls.back()->StartNew(false));
+    Expect(*doors.back(), kMenuPrompt);
+  }
+  for (auto& door : doors) door->CallerSends("~");
+  for (auto& door : doors) Watch(*door, 0.002);
+  Use before;
+  for (auto& door : doors) before = before + UseOf(door->Pid());
+  // What they send meanwhile (a status minute each at most) fits their buffers.
+  usleep(static_cast<useconds_t>(kCrowdSeconds * 1e6));
+  Use after;
+  for (auto& door : doors) after = after + UseOf(door->Pid());
+  for (auto& door : doors) Stop(*door);
+  const Use used = after - before;
+  const Use floor = SleepersUse(kCrowd, 60, kCrowdSeconds);
+  std::printf("%d waiting doors, %.0f s  %.1f wake-ups a second, %.4f%% of a core (floor: %.1f, %.4f%%)\n", kCrowd,
+              kCrowdSeconds, used.wakeups / kCrowdSeconds, used.cpu / kCrowdSeconds * 100,
+              floor.wakeups / kCrowdSeconds, floor.cpu / kCrowdSeconds * 100);
+}
+
+// The view's bytes, page by page, and the rate it sent them at.
+std::vector<std::string> View() {
   const Call call("SAM", "SYSOP", kLargeList);
   DoorProcess door = call.Start();
   Expect(door, kMenuPrompt);
@@ -185,20 +295,56 @@ void View() {
   door.CallerSends("v");
   const int prompts = (kLargeList + gw::bench::kNamesPerPage - 1) / gw::bench::kNamesPerPage - 1;
   double bytes = 0;
+  std::vector<std::string> pages;
   for (int page = 0; page < prompts; ++page) {
     Expect(door, "Continue [Y/n]? ");  // nothing follows it until the key
     bytes += static_cast<double>(door.CallerBytes().size());
+    pages.push_back(door.CallerBytes());
     door.ForgetCallerBytes();
     door.CallerSends("y");
   }
   Expect(door, "Press a key to continue", 60);
   const double seconds = Since(start);
   bytes += static_cast<double>(door.CallerBytes().size());
+  pages.push_back(door.CallerBytes());
   const double peak = PeakMiB(door.Pid());
   const double cpu = Stop(door);
   std::printf("view of %d records    %.2f MiB in %.2f s: %.2f MiB/s, %.0f pages/s; processor %.2f s\n",
               kLargeList, bytes / 1048576, seconds, bytes / 1048576 / seconds, (prompts + 1) / seconds, cpu);
   std::printf("peak memory after view    %.1f MiB\n", peak);
+  return pages;
+}
+
+// The floor of the view: a process that sends the same pages on the same
+// line, each after the caller's key, and does nothing else.
+void ViewFloor(const std::vector<std::string>& pages) {
+  const DoorDir dir;
+  DoorProcess sender(dir, DoorProcess::InChild([&pages] {
+    for (const std::string& page : pages) {
+      char key;
+      if (read(3, &key, 1) != 1) return 1;
+      for (size_t at = 0; at < page.size();) {
+        const ssize_t n = write(3, page.data() + at, page.size() - at);
+        if (n <= 0) return 1;
+        at += static_cast<size_t>(n);
+      }
+    }
+    pause();
+    return 0;
+  }));
+  const Clock::time_point start = Clock::now();
+  double bytes = 0;
+  for (size_t page = 0; page < pages.size(); ++page) {
+    sender.CallerSends(page == 0 ? "v" : "y");
+    const bool last = page + 1 == pages.size();
+    Expect(sender, last ? "Press a key to continue" : "Continue [Y/n]? ", 60);
+    bytes += static_cast<double>(sender.CallerBytes().size());
+    sender.ForgetCallerBytes();
+  }
+  const double seconds = Since(start);
+  Stop(sender);
+  std::printf("floor: the pages alone    %.2f MiB in %.2f s: %.2f MiB/s\n", bytes / 1048576, seconds,
+              bytes / 1048576 / seconds);
 }
 
 void CheckMemory(int64_t records) {
@@ -213,14 +359,23 @@ void CheckMemory(int64_t records) {
 
 }  // namespace
 
-int main() {
+// With names (startup echo idle waiting crowd view memory), only those parts.
+int main(int argc, char** argv) {
+  const std::vector<std::string> only(argv + 1, argv + argc);
+  const auto part = [&only](const char* name) {
+    return only.empty() || std::find(only.begin(), only.end(), name) != only.end();
+  };
   try {
-    StartUp();
-    KeyEcho();
-    Idle();
-    View();
-    CheckMemory(10);
-    CheckMemory(kLargeList);
+    if (part("startup")) StartUp();
+    if (part("echo")) KeyEcho();
+    if (part("idle")) Idle();
+    if (part("waiting")) WaitingMinute();
+    if (part("crowd")) WaitingCrowd();
+    if (part("view")) ViewFloor(View());
+    if (part("memory")) {
+      CheckMemory(10);
+      CheckMemory(kLargeList);
+    }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "process_bench: %s\n", e.what());
     return 1;

@@ -18,7 +18,7 @@ void Door::DosShell() {
   // return message lands where the caller's text stood.
   emulator_->EmulateText("\r\n" + messages_[27]);
   screen.SetCursor(Setting(11), 1);
-  platform_.Console().Refresh();
+  Flush();
   try {
     platform_.Process().RunShell();
   } catch (DosError& e) {

@@ -18,6 +18,9 @@
 //   chat and shell  SysopChat, DosShell                         (ChatShell.cpp)
 //   endings         HangUp, CarrierLost                         (Endings.cpp)
 //
+// Output is gathered: what goes to the caller is sent, and the local screen
+// drawn, at the next key check, wait, pause or ending (Flush).
+//
 // Operations marked [[noreturn]] end the program by throwing ProgramExit,
 // which unwinds to main. Failures of the platform arrive as DosError.
 #pragma once
@@ -83,6 +86,9 @@ class Door {
   std::string CentreText(std::string_view text);
   std::string ColourCode(int fg, int bg);
   void SetColour(int fg, int bg);
+  // Send what is gathered for the caller and draw the local screen; before
+  // anything that leaves the door (the replacement by another program).
+  void Flush();
 
   // --- input ---
   int KeyWaiting();
@@ -130,6 +136,8 @@ class Door {
   int32_t Now();                          // clock seconds since midnight
   static int32_t Since(int32_t now, int32_t earlier);  // with the midnight correction
   void WriteStatus(int row, int col, std::string_view text);
+  void FlushLink();
+  uint32_t DueTick();  // when the next thing of the session is due
 
   Platform& platform_;
   DoorMessageTable messages_{};
@@ -140,6 +148,7 @@ class Door {
   int linkMode_ = kLinkLocal;
   bool localMode_ = true;
   bool linkOpen_ = false;
+  std::string pending_;  // for the caller, not sent yet
   int carrierWatch_ = 0;
   int32_t emulation_ = 0;
   bool monoFlag_ = false;

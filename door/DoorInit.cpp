@@ -62,6 +62,7 @@ void Door::DoorInit(const DoorMessageTable& messages, const DoorSettingTable& se
   DrawStatusLine();
   PollHotKeys();
   ClearScreen();
+  Flush();  // the first screen at once
 }
 
 void Door::DoorShutdown(Ending why) {
@@ -77,7 +78,7 @@ void Door::DoorShutdown(Ending why) {
     StatusMessage(messages_[17]);
   }
   if (linkMode_ == kLinkFossil || linkMode_ == kLinkUart) LinkClose();
-  platform_.Console().Refresh();
+  Flush();
   throw ProgramExit{0, {}, why};
 }
 
@@ -110,7 +111,8 @@ int32_t Door::ParseNumber(std::string_view text) {
 int Door::DetectMultitasker() { return 0; }
 
 void Door::ReleaseTimeSlice() {
-  platform_.Console().Refresh();
+  Flush();
+  platform_.NextDue(DueTick());
   platform_.Idle();
 }
 

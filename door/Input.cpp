@@ -21,6 +21,7 @@ constexpr char kDel = '\x7f';
 }  // namespace
 
 int Door::KeyWaiting() {
+  Flush();
   PollHotKeys();
   const bool linkReady = LinkCharReady();
   if (platform_.Console().KeyAvailable()) return 1;
@@ -29,6 +30,7 @@ int Door::KeyWaiting() {
 
 std::string Door::ReadKey() {
   UpdateClock();
+  Flush();
   LocalConsole& console = platform_.Console();
   if (console.KeyAvailable()) {
     const BiosKey key = console.TakeKey();
@@ -113,6 +115,7 @@ void Door::PurgeInput() {
 }
 
 void Door::PurgeOutput() {
+  FlushLink();
   if (linkMode_ == kLinkFossil && linkOpen_) platform_.Serial().FlushOutput();
 }
 

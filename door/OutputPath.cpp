@@ -1,5 +1,6 @@
 // The output path: every byte goes to the caller first, then through the
-// local emulator, so that the sysop's screen mirrors the caller's.
+// local emulator, so that the sysop's screen mirrors the caller's. Both are
+// gathered and shown at once by Flush.
 #include "door/Door.h"
 
 namespace gw {
@@ -27,6 +28,10 @@ void Door::PrintText(std::string_view text) {
 void Door::PrintRaw(std::string_view text) {
   LinkSend(text);
   emulator_->EmulateText(text);
+}
+
+void Door::Flush() {
+  FlushLink();
   platform_.Console().Refresh();
 }
 

@@ -20,8 +20,22 @@ void Door::LinkSetCarrierWatch(int mode) {
   if (linkOpen_) platform_.Serial().SetCarrierWatch(mode);
 }
 
+namespace {
+// Gathered bytes beyond this go out at once, so a long stretch of output
+// without a key check does not pile up.
+constexpr size_t kPendingCap = 64 * 1024;
+}  // namespace
+
 void Door::LinkSend(std::string_view text) {
-  if (linkOpen_ && !text.empty()) platform_.Serial().Send(text);
+  if (!linkOpen_ || text.empty()) return;
+  pending_ += text;
+  if (pending_.size() >= kPendingCap) FlushLink();
+}
+
+void Door::FlushLink() {
+  if (pending_.empty()) return;
+  if (linkOpen_) platform_.Serial().Send(pending_);
+  pending_.clear();
 }
 
 bool Door::LinkCharReady() { return linkOpen_ && platform_.Serial().CharReady(); }
@@ -31,6 +45,7 @@ uint8_t Door::LinkReadChar() { return linkOpen_ ? platform_.Serial().ReadChar() 
 bool Door::LinkCarrierLost() { return linkOpen_ && platform_.Serial().CarrierLost(); }
 
 void Door::LinkSetDtr(bool on) {
+  FlushLink();
   if (linkOpen_) platform_.Serial().SetDtr(on);
 }
 
@@ -39,6 +54,7 @@ void Door::LinkFlushInput() {
 }
 
 void Door::LinkClose() {
+  FlushLink();
   if (!linkOpen_) return;
   linkOpen_ = false;
   platform_.Serial().Close();

@@ -10,6 +10,8 @@ namespace gw {
 namespace {
 constexpr int32_t kTicksPerClockSecond = 18;
 constexpr int32_t kClockSecondsPerDay = 87391;
+// The longest idle wait when nothing else is due sooner.
+constexpr int64_t kLongestWait = 3600;
 }  // namespace
 
 int32_t Door::Now() {
@@ -78,6 +80,29 @@ void Door::WaitForKey() {
   }
 }
 
+// Each moment is the first clock second at which its test in UpdateClock or
+// WaitForKey comes true. A wait that would pass midnight ends there, where
+// the clock seconds start again.
+uint32_t Door::DueTick() {
+  const uint32_t ticks = platform_.Clock().Ticks();
+  const int32_t now = static_cast<int32_t>(ticks / kTicksPerClockSecond);
+  int64_t wait = kLongestWait;
+  const auto dueIn = [&wait](int64_t seconds) {
+    if (seconds >= 1) wait = std::min(wait, seconds);
+  };
+  const int64_t left = timeLimit_ - Since(now, sessionStart_);
+  dueIn(left);  // the time limit
+  if (left > 0 && Setting(17) != 0 && Setting(9) == 1) dueIn(left % 60 + 1);  // the minute shown
+  if (Setting(13) > 0 && !warningGiven_) dueIn(left - Setting(13) + 1);       // the low-time warning
+  if (activeWaitStart_ != nullptr) {
+    const int64_t idle = Since(now, *activeWaitStart_);
+    dueIn(Setting(3) - 30 - idle + 1);  // the inactivity warning
+    dueIn(Setting(3) - idle + 1);       // and the hang-up
+  }
+  const int64_t at = (now + wait) * kTicksPerClockSecond;
+  return at < kTicksPerDay ? static_cast<uint32_t>(at) : 0;
+}
+
 void Door::StopClock() {
   UpdateClock();
   minutesNoted_ = TimeLeft() / 60 + 1;
@@ -100,11 +125,12 @@ void Door::TimeLimitExceeded() {
 }
 
 void Door::TickPause(int ticks) {
-  platform_.Console().Refresh();
+  Flush();
   TickSource& clock = platform_.Clock();
   uint32_t last = clock.Ticks();
   int64_t passed = 0;
   while (passed < ticks) {
+    platform_.NextDue(static_cast<uint32_t>((last + (ticks - passed)) % kTicksPerDay));
     platform_.Idle();
     const uint32_t now = clock.Ticks();
     // Ticks that passed during one idle wait all count, so a host that

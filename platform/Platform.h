@@ -2,6 +2,7 @@
 // interfaces, bound to the host in main and to a fake in the tests.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "platform/Keyboard.h"
@@ -17,8 +18,8 @@ namespace gw {
 class LocalConsole : public LocalKeyboard {
  public:
   virtual VideoSurface& Screen() = 0;
-  // Bring the sysop's terminal up to date with the surface. Called after
-  // each piece of output, at key polls and before pauses; never per byte.
+  // Bring the sysop's terminal up to date with the surface. Called at key
+  // checks, waits and pauses and at the end; never per piece of output.
   virtual void Refresh() = 0;
   // Text written through DOS before the framework owns the screen (the
   // usage and drop-file error screens): to the terminal as it stands, in
@@ -34,8 +35,13 @@ class Platform {
   virtual LocalConsole& Console() = 0;
   virtual SerialDriver& Serial() = 0;
   virtual ProcessServices& Process() = 0;
-  // Sleep until a local key or a byte from the caller may have arrived, or
-  // the tick counter may have changed. Costs no processor time while idle.
+  // The tick count at which the framework next has something due, for the
+  // next idle wait only. A tick the counter has just passed is due at once.
+  virtual void NextDue(uint32_t tick) = 0;
+  // Sleep until a local key or a byte from the caller may have arrived, the
+  // line may have dropped, a signal came, or the tick count told by NextDue
+  // is reached (without it, the next tick). Costs no processor time while
+  // idle.
   virtual void Idle() = 0;
 };
 

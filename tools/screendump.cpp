@@ -2,12 +2,14 @@
 // an ANSI art file) through the local screen emulator from its initial state
 // and print the 80 x 25 screen it leaves: as text, as coloured ANSI, or as
 // the 4,000 bytes of text-mode video memory.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <string>
+#include <vector>
 
 #include "door/Emulator.h"
 #include "platform/console/Cp437.h"
@@ -91,22 +93,33 @@ int main(int argc, char** argv) {
   Options o;
   if (const int rc = ParseOptions(argc, argv, o); rc != 0) return rc < 0 ? 0 : rc;
 
-  std::string input;
-  if (o.file.empty() || o.file == "-") {
-    input.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-  } else {
-    std::ifstream in(o.file, std::ios::binary);
-    if (!in) {
+  int fd = 0;
+  if (!o.file.empty() && o.file != "-") {
+    fd = open(o.file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
       std::cerr << "screendump: cannot open " << o.file << ": " << std::strerror(errno) << "\n";
       return 1;
     }
-    input.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
 
   gw::VideoSurface screen;
   gw::Emulator emulator(screen, o.avatar, false, o.rows);
   emulator.ResetEmulator(1, 1, 80, o.rows);
-  emulator.EmulateText(input);
+  // Large blocks straight from the descriptor: the emulator takes a
+  // sequence split across two blocks as it takes it whole.
+  std::vector<char> block(1 << 20);
+  for (;;) {
+    const ssize_t n = read(fd, block.data(), block.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      std::cerr << "screendump: cannot read " << (fd == 0 ? "standard input" : o.file) << ": "
+                << std::strerror(errno) << "\n";
+      return 1;
+    }
+    if (n == 0) break;
+    emulator.EmulateText(std::string_view(block.data(), static_cast<size_t>(n)));
+  }
+  if (fd != 0) close(fd);
 
   switch (o.format) {
     case Format::kText: std::cout << TextLines(screen); break;

@@ -92,12 +92,13 @@ uint64_t NowMs() {
 // A few reads at most of what `fd` has ready, through `decoder` into
 // `keys`: a terminal pasting without end cannot hold the door. False once
 // `fd` has hung up, closed or failed.
-bool ReadKeys(int fd, KeyDecoder& decoder, uint64_t now, std::vector<BiosKey>& keys) {
-  for (int reads = 0; reads < 8;) {
-    pollfd p{fd, POLLIN, 0};
-    const int ready = poll(&p, 1, 0);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) return true;
+// `ready`: a poll has just found `fd` ready; one read then, and no poll.
+bool ReadKeys(int fd, KeyDecoder& decoder, uint64_t now, std::vector<BiosKey>& keys, bool ready = false) {
+  for (int reads = 0; reads < (ready ? 1 : 8);) {
+    pollfd p{fd, POLLIN, static_cast<short>(ready ? POLLIN : 0)};
+    const int found = ready ? 1 : poll(&p, 1, 0);
+    if (found < 0 && errno == EINTR) continue;
+    if (found <= 0) return true;
     if (p.revents & POLLIN) {
       char buf[512];
       const ssize_t n = read(fd, buf, sizeof buf);
@@ -190,11 +191,13 @@ struct HostConsole::State {
   bool suspended = false;
   bool drawn = false;       // something is on the terminal since the last hand-over
   bool fullRedraw = true;   // what the terminal shows is not known
+  bool fresh = false;       // the idle wait's poll found no more keys
   VideoSurface screen;
   VideoSurface shown;       // what the terminal shows
   KeyDecoder decoder;
   std::deque<BiosKey> keys;
   bool altShown = false;    // the first key is an ALT key the hot-key check has seen
+  uint64_t taken = 0;       // keys taken from the buffer so far
 
   int viewerFd = -1;        // the attached viewer, -1 for none
   std::unique_ptr<TerminalWriter> viewerOut;
@@ -206,6 +209,7 @@ struct HostConsole::State {
   void DrawViewer() {
     if (viewerFd < 0 || viewerLost) return;
     const std::string bytes = viewerFull ? RenderFull(screen) : RenderChanges(viewerShown, screen);
+    if (!bytes.empty()) fresh = false;
     switch (viewerOut->Write(bytes)) {
       case TerminalWriter::Sent::kAll:
         viewerShown = screen;
@@ -220,10 +224,11 @@ struct HostConsole::State {
     }
   }
 
-  void TakeViewerKeys(uint64_t now) {
+  void TakeViewerKeys(uint64_t now, bool read, bool ready) {
     std::vector<BiosKey> got;
-    if (viewerFd >= 0 && !viewerLost &&
-        !(ReadKeys(viewerFd, viewerDecoder, now, got) && ReadRestOfKey(viewerFd, viewerDecoder, now, got)))
+    if (read && viewerFd >= 0 && !viewerLost &&
+        !(ReadKeys(viewerFd, viewerDecoder, now, got, ready) &&
+          ReadRestOfKey(viewerFd, viewerDecoder, now, got)))
       viewerLost = true;
     const std::vector<BiosKey> settled = viewerDecoder.Settle(now);
     got.insert(got.end(), settled.begin(), settled.end());
@@ -250,6 +255,20 @@ struct HostConsole::State {
     }
     outFd = -1;  // the surface lives on in memory
     return false;
+  }
+
+  // Keys from the terminal and the viewer, each read when asked (`ready`:
+  // a poll has just found it ready), and those that waiting has settled.
+  void Take(bool readKeys, bool readViewer, bool ready) {
+    const uint64_t now = NowMs();
+    std::vector<BiosKey> got;
+    if (readKeys && inFd >= 0 &&
+        !(ReadKeys(inFd, decoder, now, got, ready) && ReadRestOfKey(inFd, decoder, now, got)))
+      inFd = -1;  // no more keys come
+    const std::vector<BiosKey> settled = decoder.Settle(now);
+    for (const BiosKey& k : got) Push(k);
+    for (const BiosKey& k : settled) Push(k);
+    TakeViewerKeys(now, readViewer, ready);
   }
 
   void TakeRaw() {
@@ -293,15 +312,21 @@ int HostConsole::InputFd() const { return state_->suspended ? -1 : state_->inFd;
 void HostConsole::Pump() {
   State& s = *state_;
   if (s.suspended) return;
-  const uint64_t now = NowMs();
-  std::vector<BiosKey> got;
-  if (s.inFd >= 0 && !(ReadKeys(s.inFd, s.decoder, now, got) && ReadRestOfKey(s.inFd, s.decoder, now, got)))
-    s.inFd = -1;  // no more keys come
-  const std::vector<BiosKey> settled = s.decoder.Settle(now);
-  for (const BiosKey& k : got) s.Push(k);
-  for (const BiosKey& k : settled) s.Push(k);
-  s.TakeViewerKeys(now);
+  s.Take(!s.fresh, !s.fresh, false);
 }
+
+void HostConsole::PumpReady(bool keysReady, bool viewerReady) {
+  State& s = *state_;
+  if (s.suspended) return;
+  s.Take(keysReady, viewerReady, true);
+  s.fresh = true;
+}
+
+bool HostConsole::KeysWaiting() const { return !state_->keys.empty(); }
+
+uint64_t HostConsole::KeysTaken() const { return state_->taken; }
+
+bool HostConsole::HalfKey() const { return state_->decoder.Waiting() || state_->viewerDecoder.Waiting(); }
 
 // Keys come in from the terminal only at Pump and when AltHeld is asked: the
 // door asks AltHeld first in every poll (its hot-key check). An ALT key is
@@ -319,6 +344,7 @@ BiosKey HostConsole::TakeKey() {
   const BiosKey k = s.keys.front();
   s.keys.pop_front();
   s.altShown = false;
+  ++s.taken;
   return k;
 }
 
@@ -340,6 +366,7 @@ void HostConsole::Refresh() {
   if (s.stalled && !s.out->Ready()) return;
   s.stalled = false;
   const std::string bytes = s.fullRedraw ? RenderFull(s.screen) : RenderChanges(s.shown, s.screen);
+  if (!bytes.empty()) s.fresh = false;
   s.fullRedraw = false;
   if (!bytes.empty() && !s.Write(bytes)) return;
   s.drawn = true;
@@ -362,6 +389,7 @@ void HostConsole::Suspend() {
   s.GiveBack();
   s.decoder.Reset();
   s.suspended = true;
+  s.fresh = false;
 }
 
 void HostConsole::Resume() {

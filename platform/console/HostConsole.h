@@ -35,6 +35,18 @@ class HostConsole : public LocalConsole {
   // Read whatever the terminal has ready, without blocking, into the key
   // buffer. A lone ESC becomes a key once a short wait has passed.
   void Pump();
+  // The idle wait polled InputFd and ViewerFd and found which are ready:
+  // read those, and poll neither again until the screen is next drawn with
+  // a change or the next idle wait, which polls them anyway.
+  void PumpReady(bool keysReady, bool viewerReady);
+  // Bytes of a key are held back for the rest of it, which a short wait
+  // settles.
+  bool HalfKey() const;
+  // Keys wait in the buffer, and how many have been taken from it so far:
+  // the idle wait comes back at once while the door is taking them one a
+  // pass (several ALT keys read together), not while it pauses.
+  bool KeysWaiting() const;
+  uint64_t KeysTaken() const;
   // Hand the terminal back in its normal mode (DOS shell, the replacement
   // by GATEEXIT), and take it again in raw mode with a full redraw.
   void Suspend();

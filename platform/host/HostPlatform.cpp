@@ -173,30 +173,53 @@ HostPlatform::~HostPlatform() {
   if (choice_.ownTty) close(choice_.inFd);
 }
 
+void HostPlatform::NextDue(uint32_t tick) {
+  due_ = tick;
+  dueTold_ = true;
+}
+
 void HostPlatform::Idle() {
   console_->Refresh();
   if (!serial_.IsOpen() && !told_ && choice_.inputNotKeyboard && choice_.inFd < 0) {
     told_ = true;
     WriteWithoutWaiting(2, "GateWd: standard input is not a terminal: no local keys\n");
   }
-  if (!serial_.IsOpen() && signals_.Caught())
-    throw ProgramExit{0, "GateWd: ended by signal " + std::to_string(signals_.LastSignal()),
-                      Ending::kSignal};
+  const auto endBySignal = [this] {
+    if (!serial_.IsOpen() && signals_.Seen())
+      throw ProgramExit{0, "GateWd: ended by signal " + std::to_string(signals_.LastSignal()),
+                        Ending::kSignal};
+  };
+  endBySignal();
 
   struct pollfd fds[5] = {{console_->InputFd(), POLLIN, 0},
                           {serial_.InputFd(), POLLIN, 0},
-                          {signals_.Caught() ? -1 : signals_.Fd(), POLLIN, 0},
+                          {signals_.Seen() ? -1 : signals_.Fd(), POLLIN, 0},
                           {sysop_.ListenFd(), POLLIN, 0},
                           {console_->ViewerFd(), POLLIN, 0}};
-  // Negative descriptors are skipped by poll. Never past the next tick.
-  const int n = poll(fds, 5, ticks_.MillisToNextTick());
-  if (n > 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) serial_.Pump();
-  console_->Pump();
+  // Negative descriptors are skipped by poll. Until the next thing due; a
+  // carrier on modem lines and a key half read are looked at every tick.
+  int timeout = dueTold_ ? ticks_.MillisToTick(due_) : ticks_.MillisToNextTick();
+  dueTold_ = false;
+  if (serial_.WatchesModemLines() || console_->HalfKey())
+    timeout = std::min(timeout, ticks_.MillisToNextTick());
+  // Several ALT keys read together meet the hot-key check one a pass.
+  const uint64_t taken = console_->KeysTaken();
+  if (console_->KeysWaiting() && taken != keysTaken_) timeout = 0;
+  keysTaken_ = taken;
+  const int n = poll(fds, 5, timeout);
+  if (n < 0) return;  // interrupted: the door comes back at once
+  constexpr short kReady = POLLIN | POLLHUP | POLLERR;
+  if (fds[2].revents & POLLIN) {
+    signals_.Caught();
+    endBySignal();
+  }
+  serial_.Polled(static_cast<short>(fds[1].revents & (kReady | POLLNVAL)));
+  console_->PumpReady((fds[0].revents & kReady) != 0, (fds[4].revents & kReady) != 0);
   if (console_->ViewerLost()) {
     console_->AttachViewer(-1);
     sysop_.Detach();
   }
-  if (n > 0 && (fds[3].revents & POLLIN)) AttachSysop();
+  if (fds[3].revents & POLLIN) AttachSysop();
 }
 
 void HostPlatform::AttachSysop() {

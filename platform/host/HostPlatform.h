@@ -53,6 +53,7 @@ class HostPlatform : public Platform {
   LocalConsole& Console() override { return *console_; }
   SerialDriver& Serial() override { return serial_; }
   ProcessServices& Process() override { return *process_; }
+  void NextDue(uint32_t tick) override;
   // Raises ProgramExit when a hang-up or termination signal arrives in a
   // session without a line (with a line it is the carrier that is lost).
   void Idle() override;
@@ -68,6 +69,9 @@ class HostPlatform : public Platform {
   std::unique_ptr<HostProcess> process_;
   SysopSocket sysop_;
   bool told_ = false;
+  uint32_t due_ = 0;
+  bool dueTold_ = false;
+  uint64_t keysTaken_ = 0;  // the console's count at the last idle wait
 };
 
 }  // namespace gw

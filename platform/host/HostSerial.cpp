@@ -304,7 +304,7 @@ bool HostSerial::LineLost() {
 
 bool HostSerial::CarrierLost() {
   if (!open_) return false;
-  if (signals_.Caught()) return true;
+  if (signals_.Seen() || (!fresh_ && signals_.Caught())) return true;
   Pump();
   return LineLost();
 }
@@ -314,12 +314,18 @@ int HostSerial::InputFd() const {
   return inFd_;
 }
 
-size_t HostSerial::Pump() {
-  if (!open_ || lost_ || inFd_ < 0) return 0;
+void HostSerial::Polled(short revents) {
+  fresh_ = false;
+  if (revents != 0) Pump(revents);
+  fresh_ = open_;
+}
+
+size_t HostSerial::Pump(short revents) {
+  if (!open_ || lost_ || inFd_ < 0 || (fresh_ && revents == 0)) return 0;
   const size_t room = kBufferCap - (buffer_.size() - head_);
   if (room == 0) return 0;
-  struct pollfd p {inFd_, POLLIN, 0};
-  if (poll(&p, 1, 0) <= 0) return 0;
+  struct pollfd p {inFd_, POLLIN, revents};
+  if (revents == 0 && poll(&p, 1, 0) <= 0) return 0;
   if (p.revents & POLLNVAL) {
     lost_ = true;
     return 0;
@@ -408,6 +414,7 @@ void HostSerial::SendReplies() {
 
 void HostSerial::Send(std::string_view bytes) {
   if (!open_ || bytes.empty() || outFd_ < 0) return;
+  fresh_ = false;
   if (carrierWatch_ == 1 && LineLost()) return;
   if (utf8_) {
     converted_.clear();
@@ -460,6 +467,7 @@ void HostSerial::SendWire(std::string_view bytes) {
 
 void HostSerial::FlushInput() {
   if (!open_) return;
+  fresh_ = false;
   buffer_.clear();
   head_ = 0;
   if (own_ && inFd_ >= 0) tcflush(inFd_, TCIFLUSH);
@@ -546,6 +554,7 @@ void HostSerial::Close() {
   if (own_ && inFd_ >= 0) close(inFd_);
   inFd_ = outFd_ = writeFd_ = -1;
   open_ = false;
+  fresh_ = false;
   own_ = false;
   haveTermios_ = false;
   modemLines_ = false;

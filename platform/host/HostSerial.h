@@ -83,8 +83,15 @@ class HostSerial : public SerialDriver {
   int InputFd() const;
   // Take what the line has ready into the receive buffer, without waiting.
   // Returns the number of bytes read from the line (telnet commands
-  // included).
-  size_t Pump();
+  // included). `revents`: what a poll just found on InputFd, so that it is
+  // not polled again; 0 to poll.
+  size_t Pump(short revents = 0);
+  // The idle wait polled InputFd and found `revents` (0: nothing): read
+  // what is ready, and poll the line no more until the door sends again
+  // or the next idle wait, which polls it anyway.
+  void Polled(short revents);
+  // The carrier is read from modem lines, which no poll reports.
+  bool WatchesModemLines() const { return open_ && !lost_ && modemLines_; }
   // The descriptors of the caller's line, kept open across a replacement.
   std::vector<int> LineFds() const;
   // Around the replacement of the program: the line's settings as found,
@@ -126,6 +133,7 @@ class HostSerial : public SerialDriver {
   int carrierWatch_ = 0;
   bool lost_ = false;
   bool stalled_ = false;
+  bool fresh_ = false;    // the idle wait's poll found nothing more on the line
   std::vector<uint8_t> buffer_;
   size_t head_ = 0;
 

@@ -24,6 +24,9 @@ class HostSignals {
   int Fd() const { return fd_; }
   // True once a watched signal has arrived (it stays true).
   bool Caught();
+  // What Caught last found, without reading: for a check right after a
+  // poll that had the descriptor in it.
+  bool Seen() const { return caught_; }
   int LastSignal() const { return last_; }
 
   // Before the door's image is replaced: mask and dispositions as found.

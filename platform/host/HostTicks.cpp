@@ -45,6 +45,17 @@ int MillisToNextTickAt(int64_t microsOfDay) {
   return static_cast<int>(ms < 1 ? 1 : ms > 55 ? 55 : ms);
 }
 
+int MillisToTickAt(int64_t microsOfDay, uint32_t tick) {
+  const uint32_t now = TicksAtMicros(microsOfDay);
+  const int64_t ahead = (static_cast<int64_t>(tick % kTicksPerDay) + kTicksPerDay - now) % kTicksPerDay;
+  if (ahead == 0 || ahead > kTicksPerDay / 2) return 0;
+  // Past midnight the count goes on as tomorrow's; a day of ticks is a day
+  // of microseconds exactly.
+  const int64_t start = ((now + ahead) * kTickDen + kTickNum - 1) / kTickNum;
+  const int64_t ms = (start - microsOfDay + 999) / 1000;
+  return static_cast<int>(ms < 1 ? 1 : ms);
+}
+
 HostTicks::HostTicks() : HostTicks(MonotonicMicros, LocalMicrosOfDay()) {}
 
 HostTicks::HostTicks(std::function<int64_t()> steadyMicros, int64_t startMicrosOfDay)
@@ -65,5 +76,7 @@ DateTime HostTicks::LocalNow() {
 }
 
 int HostTicks::MillisToNextTick() { return MillisToNextTickAt(MicrosOfDay()); }
+
+int HostTicks::MillisToTick(uint32_t tick) { return MillisToTickAt(MicrosOfDay(), tick); }
 
 }  // namespace gw

@@ -18,6 +18,10 @@ inline constexpr int64_t kMicrosPerDay = 86400LL * 1000000;
 uint32_t TicksAtMicros(int64_t microsOfDay);
 // Milliseconds from that moment until the count next changes: 1 to 55.
 int MillisToNextTickAt(int64_t microsOfDay);
+// Milliseconds from that moment until the count shows `tick` (the first
+// millisecond of it); 0 when it shows it already or has just passed it
+// (within half a day).
+int MillisToTickAt(int64_t microsOfDay, uint32_t tick);
 
 class HostTicks : public TickSource {
  public:
@@ -31,6 +35,8 @@ class HostTicks : public TickSource {
   DateTime LocalNow() override;
   // How long an idle wait may sleep before the counter changes.
   int MillisToNextTick();
+  // How long it may sleep before the counter shows `tick`.
+  int MillisToTick(uint32_t tick);
 
  private:
   int64_t MicrosOfDay();

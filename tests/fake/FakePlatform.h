@@ -1,11 +1,13 @@
 // A platform in memory for the framework's tests: virtual ticks that move
-// only when the door idles, scripted keys from the local keyboard and from
+// only when the door idles (a tick each, or straight to the tick the door
+// said is due), scripted keys from the local keyboard and from
 // the caller (each due at a tick), the bytes sent on the link, the 80 x 25
 // screen, and a log of the link and process calls.
 #pragma once
 
 #include <deque>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -64,6 +66,7 @@ class FakeSerial : public SerialDriver {
   bool fossilAnswers = true;
   bool openFails = false;
   std::string sent;                 // every byte the door sent
+  int sends = 0;                    // in how many pieces
   std::deque<TimedByte> incoming;   // the caller's bytes
   uint64_t carrierLostAt = UINT64_MAX;
   std::vector<std::string> calls;   // "Open 2 2 1", "SetDtr 0", ...
@@ -84,6 +87,7 @@ class FakeSerial : public SerialDriver {
   void Send(std::string_view bytes) override {
     if (watch_ == 1 && CarrierLost()) return;
     sent += bytes;
+    ++sends;
   }
   bool CharReady() override { return !incoming.empty() && incoming.front().due <= idles_; }
   uint8_t ReadChar() override {
@@ -137,15 +141,25 @@ class FakePlatform : public Platform {
   FakeConsole console;
   FakeSerial serial;
   FakeProcess process;
+  // An idle wait jumps the clock to the tick told by NextDue, as the host
+  // sleeps until then; otherwise each idle wait is one tick.
+  bool jumpToDue = false;
+  std::optional<uint32_t> due;  // told for the next idle wait
 
   TickSource& Clock() override { return clock; }
   LocalConsole& Console() override { return console; }
   SerialDriver& Serial() override { return serial; }
   ProcessServices& Process() override { return process; }
-  // One idle wait is one tick.
+  void NextDue(uint32_t tick) override { due = tick; }
   void Idle() override {
     if (++idles > idleLimit) throw std::runtime_error("door never stopped idling");
-    clock.Advance();
+    uint32_t step = 1;
+    if (jumpToDue && due) {
+      const uint32_t ahead = (*due + kTicksPerDay - clock.ticks) % kTicksPerDay;
+      if (ahead > 1 && ahead <= kTicksPerDay / 2) step = ahead;
+    }
+    due.reset();
+    clock.Advance(step);
   }
 
   // Script helpers: keys and bytes arrive after `after` more idle waits.

@@ -22,6 +22,7 @@ TEST_F(ClockTest, FieldShowsMinutesAndWarnsOnceBelowTwoMinutes) {
   EXPECT_EQ(p.serial.sent, "");
   AdvanceSeconds(3);  // below 120 clock seconds left
   door.UpdateClock();
+  door.Flush();
   EXPECT_EQ(TimeField(), " 2 min.  ");
   EXPECT_EQ(p.serial.sent,
             "\a\r\n\x1b[31m\r\n**** Warning: Less than 2 minutes remaining this call.\r\n\r\n");

@@ -45,6 +45,7 @@ TEST_F(InputTest, LocalKeyComesBeforeTheCallersByte) {
 TEST_F(InputTest, InputLineDrawsTheFieldAndEditsUpperCase) {
   p.CallerTypes("\bsmiTH\r");
   EXPECT_EQ(door.InputLine("Name to add: ", 15, 4, -35), "SMITH");
+  door.Flush();
   EXPECT_EQ(p.serial.sent, "Name to add: \x1b[1m\x1b[37m\x1b[41m" + std::string(35, ' ') +
                                "\x1b[35DSMITH\x1b[0m\x1b[37m\r\n");
 }
@@ -53,6 +54,7 @@ TEST_F(InputTest, InputLineDrawsTheFieldAndEditsUpperCase) {
 TEST_F(InputTest, InputLineTakesDelAsBackspace) {
   p.CallerTypes("\x7f" "Abcd\x7f\x7fx\b\x7fy\r");
   EXPECT_EQ(door.InputLine("", 15, 4, 35), "Ay");
+  door.Flush();
   const std::string& sent = p.serial.sent;
   EXPECT_NE(sent.find("\x1b[35DAbcd\b \b\b \bx\b \b\b \by\x1b[0m"), std::string::npos) << sent;
   EXPECT_EQ(sent.find('\x7f'), std::string::npos);
@@ -63,6 +65,7 @@ TEST_F(InputTest, InputLineEscapeClearsAndFullFieldDropsKeys) {
   p.CallerTypes(std::string(36, 'z') + "\r");
   p.LocalScan(0x4B, false, 0);  // a local cursor key is ignored
   const std::string text = door.InputLine("", 15, 4, -35);
+  door.Flush();
   EXPECT_EQ(text, std::string(35, 'Z'));
   const std::string& sent = p.serial.sent;
   EXPECT_NE(sent.find("ABC\b \b\b \b\b \b" + std::string(35, 'Z') + "\x1b[0m"), std::string::npos);
@@ -79,6 +82,7 @@ TEST_F(InputTest, InputLineInPlainTextStillDrawsTheField) {
   fp.serial.sent.clear();
   fp.CallerTypes("a\r");
   EXPECT_EQ(d.InputLine("", 15, 4, 35), "a");
+  d.Flush();
   EXPECT_EQ(fp.serial.sent, std::string(35, ' ') + "\x1b[35Da\r\n");
 }
 

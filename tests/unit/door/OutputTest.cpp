@@ -71,6 +71,7 @@ TEST_F(OutputTest, RemoteFirstThenLocalAndTheBellStaysRemote) {
   Start("1", "1");
   door.PrintLine("Hi");
   door.RingBell();
+  door.Flush();
   EXPECT_EQ(p.serial.sent, "Hi\r\n\a");
   EXPECT_EQ(p.Row(1).substr(0, 3), "Hi ");
   EXPECT_EQ(p.Row(2)[0], ' ');
@@ -80,6 +81,7 @@ TEST_F(OutputTest, RemoteFirstThenLocalAndTheBellStaysRemote) {
 TEST_F(OutputTest, ClearScreenForPlainTextSendsAFormFeedAndLeavesCyan) {
   Start("1", "0");
   door.ClearScreen();
+  door.Flush();
   EXPECT_EQ(p.serial.sent, "\f");
   EXPECT_EQ(door.LocalScreen().Attribute(), 3);
   EXPECT_EQ(p.Row(25).substr(41, 9), "2400 Baud");
@@ -91,6 +93,7 @@ TEST_F(OutputTest, CountsOfZeroPrintNothing) {
   door.EraseBack(-2);
   door.BlankLines(2);
   door.EraseBack(1);
+  door.Flush();
   EXPECT_EQ(p.serial.sent, "\r\n\r\n\b \b");
 }
 

@@ -192,6 +192,32 @@ TEST(HostPlatform, IdleWakesForTheCallerAndReportsAHangUpAsLostCarrier) {
   close(sv[1]);
 }
 
+TEST(HostPlatform, IdleSleepsUntilTheTickDueUnlessTheCallerSendsFirst) {
+  Pty console;
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  const std::string got = InChild(console.slave, console.slave, -1, [&] {
+    setenv("GATEWD_COM1", ("fd:" + std::to_string(sv[0])).c_str(), 1);
+    HostPlatform platform;
+    SerialDriver& serial = platform.Serial();
+    serial.Open(1, 2, serial.FossilProbe(1));
+    TickSource& clock = platform.Clock();
+    const uint32_t start = clock.Ticks();
+    platform.NextDue((start + 3) % kTicksPerDay);
+    platform.Idle();
+    const uint32_t passed = (clock.Ticks() + kTicksPerDay - start) % kTicksPerDay;
+    std::string r = passed >= 3 ? "due" : "passed " + std::to_string(passed);
+    (void)!write(sv[1], "k", 1);
+    platform.NextDue((clock.Ticks() + 18 * 600) % kTicksPerDay);  // ten minutes on
+    platform.Idle();
+    r += serial.CharReady() ? " k" : " -";
+    return r;
+  });
+  EXPECT_EQ(got, "due k");
+  close(sv[0]);
+  close(sv[1]);
+}
+
 TEST(HostPlatform, LocalSessionWithoutKeysSaysSoOnce) {
   int sv[2], err[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);

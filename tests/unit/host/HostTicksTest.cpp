@@ -62,6 +62,29 @@ TEST(HostTicks, RunOnASteadyClockFromTheTimeOfDayAtStart) {
   EXPECT_EQ(late.Ticks(), 9u);
 }
 
+TEST(HostTicks, WaitForATickEndsInItsFirstMillisecond) {
+  // Sleeping the given time reaches the tick asked for and a millisecond
+  // less does not, up to half a day ahead and across midnight; a tick shown
+  // already or just passed is due at once.
+  for (int64_t m = 0; m < kMicrosPerDay; m += 7777777) {
+    for (int64_t at : {m, m + 54924, kMicrosPerDay - 1 - m % 60000}) {
+      const uint32_t now = TicksAtMicros(at);
+      for (uint32_t ahead : {1u, 2u, 18u * 60, kTicksPerDay / 2}) {
+        const uint32_t tick = (now + ahead) % kTicksPerDay;
+        const int ms = MillisToTickAt(at, tick);
+        ASSERT_GE(ms, 1) << at << " " << ahead;
+        const auto shown = [now](int64_t micros) {
+          return (TicksAtMicros(micros % kMicrosPerDay) + kTicksPerDay - now) % kTicksPerDay;
+        };
+        EXPECT_EQ(shown(at + ms * int64_t{1000}), ahead) << at << " " << ahead;
+        EXPECT_LT(shown(at + (ms - 1) * int64_t{1000}), ahead) << at << " " << ahead;
+      }
+      EXPECT_EQ(MillisToTickAt(at, now), 0);
+      EXPECT_EQ(MillisToTickAt(at, (now + kTicksPerDay - 3) % kTicksPerDay), 0);
+    }
+  }
+}
+
 TEST(HostTicks, FollowTheLocalClock) {
   HostTicks ticks;
   const time_t before = time(nullptr);

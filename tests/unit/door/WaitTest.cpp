@@ -1,0 +1,182 @@
+// Waits that sleep until the next thing due, and output gathered until the
+// next key check, wait, pause or ending.
+#include "DoorFixture.h"
+
+namespace gw::test {
+namespace {
+
+// Notes, at each idle wait, what the caller has received and what the
+// local screen shows, each new state with the tick it was first seen at.
+class TimelinePlatform : public fake::FakePlatform {
+ public:
+  struct Change {
+    uint32_t tick;
+    std::string state;
+  };
+  std::vector<Change> changes;
+  void Idle() override {
+    std::string state = serial.sent;
+    for (int r = 1; r <= VideoSurface::kRows; ++r) state += Row(r);
+    if (changes.empty() || changes.back().state != state) changes.push_back({clock.ticks, state});
+    FakePlatform::Idle();
+  }
+};
+
+struct Outcome {
+  std::vector<TimelinePlatform::Change> changes;
+  uint32_t endTick = 0;
+  uint64_t idles = 0;
+  std::vector<std::string> calls;
+  int code = -1;
+};
+
+struct Scenario {
+  const char* name;
+  const char* minutes;
+  int inactivity;      // settings entry 3
+  uint32_t startTick;
+  bool chat;           // ALT-C waits at the start
+  uint64_t mostIdles;  // when jumping to what is due
+};
+
+Outcome RunScenario(const Scenario& s, bool jump) {
+  TimelinePlatform p;
+  p.jumpToDue = jump;
+  p.clock.ticks = s.startTick;
+  Door door{p};
+  DoorMessageTable messages = StandardMessages(true, "John Smith", "2400 Baud", "1", "1", s.minutes);
+  DoorSettingTable settings = StandardSettings();
+  settings[3] = static_cast<int16_t>(s.inactivity);
+  settings[16] = 0;
+  int linkMode = 0, flow = 2, irq = 0;
+  if (s.chat) p.LocalScan(scan::kAltC, true);
+  Outcome run;
+  try {
+    door.DoorInit(messages, settings, linkMode, flow, irq);
+    door.WaitForKey();
+  } catch (const ProgramExit& e) {
+    run.code = e.code;
+  }
+  run.changes = p.changes;
+  run.endTick = p.clock.ticks;
+  run.idles = p.idles;
+  run.calls = p.serial.calls;
+  return run;
+}
+
+// A tick at a time the door sees every moment; jumping to what it said is
+// due, it must see each change at the same tick, with far fewer waits.
+TEST(WaitTest, SleepingUntilWhatIsDueChangesNothingButTheWakeUps) {
+  const Scenario scenarios[] = {
+      {"inactivity warning and hang-up", "60", 120, 18 * 3600, false, 8},
+      {"minutes, low-time warning, time limit", "3", 600, 18 * 3600 + 7, false, 10},
+      {"the same across midnight", "3", 600, kTicksPerDay - 18 * 70, false, 12},
+      {"time limit during a chat", "2", 120, 18 * 3600, true, 10},
+      {"inactivity just after midnight", "60", 120, kTicksPerDay - 5, false, 9},
+  };
+  for (const Scenario& s : scenarios) {
+    const Outcome step = RunScenario(s, false);
+    const Outcome jump = RunScenario(s, true);
+    EXPECT_EQ(step.code, 0) << s.name;
+    EXPECT_EQ(jump.code, step.code) << s.name;
+    ASSERT_EQ(jump.changes.size(), step.changes.size()) << s.name;
+    for (size_t i = 0; i < step.changes.size(); ++i) {
+      EXPECT_EQ(jump.changes[i].tick, step.changes[i].tick) << s.name << ", change " << i;
+      EXPECT_TRUE(jump.changes[i].state == step.changes[i].state) << s.name << ", change " << i;
+    }
+    EXPECT_EQ(jump.endTick, step.endTick) << s.name;
+    EXPECT_EQ(jump.calls, step.calls) << s.name;
+    EXPECT_GT(step.idles, 1000u) << s.name;
+    EXPECT_LE(jump.idles, s.mostIdles) << s.name;
+  }
+}
+
+TEST(WaitTest, PauseEndsOnItsTickWhenTheHostSleepsUntilIt) {
+  for (const uint32_t start : {uint32_t{18 * 3600}, kTicksPerDay - 3}) {
+    fake::FakePlatform p;
+    p.jumpToDue = true;
+    p.clock.ticks = start;
+    Door door{p};
+    door.TickPause(55);
+    EXPECT_EQ(p.clock.ticks, (start + 55) % kTicksPerDay);
+    EXPECT_EQ(p.idles, 1u);
+  }
+}
+
+class GatherTest : public DoorTest {
+ protected:
+  void SetUp() override { Start("1", "1"); }
+  void Print() {
+    door.PrintLine("one");
+    door.RingBell();
+    door.PrintText("two");
+  }
+  static constexpr const char* kPrinted = "one\r\n\atwo";
+};
+
+TEST_F(GatherTest, OutputWaitsForTheNextKeyCheckWaitPauseOrEnding) {
+  struct Case {
+    const char* name;
+    std::function<void(Door&)> then;
+  } cases[] = {
+      {"key check", [](Door& d) { d.KeyWaiting(); }},
+      {"key read", [](Door& d) { d.ReadKey(); }},
+      {"pause", [](Door& d) { d.TickPause(1); }},
+      {"time slice", [](Door& d) { d.ReleaseTimeSlice(); }},
+      {"flush", [](Door& d) { d.Flush(); }},
+  };
+  for (const Case& c : cases) {
+    p.serial.sent.clear();
+    p.serial.sends = 0;
+    const int refreshes = p.console.refreshes;
+    Print();
+    EXPECT_EQ(p.serial.sent, "") << c.name;
+    EXPECT_EQ(p.console.refreshes, refreshes) << c.name;
+    c.then(door);
+    EXPECT_EQ(p.serial.sent, kPrinted) << c.name;
+    EXPECT_EQ(p.serial.sends, 1) << c.name;
+    EXPECT_GT(p.console.refreshes, refreshes) << c.name;
+    EXPECT_EQ(p.Row(1).substr(0, 3), "one") << c.name;
+  }
+}
+
+TEST_F(GatherTest, EveryEndingSendsWhatIsGatheredFirst) {
+  struct Case {
+    const char* name;
+    std::function<void(Door&)> end;
+    const char* last;  // the last link call
+  } cases[] = {
+      {"shutdown", [](Door& d) { d.DoorShutdown(); }, "Close"},
+      {"hang-up", [](Door& d) { d.HangUp(); }, "SetDtr 1"},
+      {"line closed", [](Door& d) { d.LinkClose(); }, "Close"},
+  };
+  for (const Case& c : cases) {
+    fake::FakePlatform fp;
+    Door d{fp};
+    int mode = 0, f = 2, i = 0;
+    DoorMessageTable m = StandardMessages(true);
+    m[33] = "1";
+    d.DoorInit(m, StandardSettings(), mode, f, i);
+    fp.serial.sent.clear();
+    d.PrintLine("one");
+    d.RingBell();
+    d.PrintText("two");
+    try {
+      c.end(d);
+    } catch (const ProgramExit&) {
+    }
+    EXPECT_EQ(fp.serial.sent.substr(0, std::string_view(kPrinted).size()), kPrinted) << c.name;
+    EXPECT_EQ(fp.serial.calls.back(), c.last) << c.name;
+  }
+}
+
+TEST_F(GatherTest, TheShellStartsOnlyOnceTheCallerHasItsMessage) {
+  std::string atShell;
+  p.process.duringShell = [&] { atShell = p.serial.sent; };
+  p.serial.sent.clear();
+  door.DosShell();
+  EXPECT_EQ(atShell, "\r\n\r\n\x1b[31mThe Sysop has shelled to DOS...\r\n");
+}
+
+}  // namespace
+}  // namespace gw::test
