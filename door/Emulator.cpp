@@ -131,6 +131,7 @@ inline const uint8_t* Emulator::WholeSequence(const uint8_t* p, const uint8_t* e
   // Locals while reading: a store into a member could alias the bytes.
   int params[kStoredParams];
   int count = 0;
+  uint8_t attr = attr_;  // the colours, should the final byte be "m"
   for (;;) {
     // Room for three digits and the byte after them, so that a number is
     // read without a branch on its length.
@@ -150,11 +151,16 @@ inline const uint8_t* Emulator::WholeSequence(const uint8_t* p, const uint8_t* e
       p += 1 + two + three;
       if (three && *p - unsigned{'0'} <= 9) return nullptr;
       params[count++] = static_cast<int>(number);  // stored by the ";" or the final byte after it
+      attr = Rendition(attr, static_cast<int>(number));
       if (*p != ';') break;
     } else if (*p != ';') {  // a ";" without digits stores nothing
       break;
     }
     ++p;
+  }
+  if (*p == 'm') {  // the commonest by far
+    SetRenditions(attr, count);
+    return p + 1;
   }
   if (*p == 'M') return nullptr;
   return AnsiFinal(*p, params, count) ? p + 1 : nullptr;
@@ -191,6 +197,12 @@ void Emulator::EmulateText(std::string_view text) {
       p = PutRun(p, end);
     } else if (const uint8_t* after = *p == 27 ? WholeSequence(p, end) : nullptr) {
       p = after;
+    } else if (*p == '\r') {  // CR and LF, the commonest controls, straight to their actions
+      CarriageReturn();
+      ++p;
+    } else if (*p == '\n') {
+      LineFeed();
+      ++p;
     } else {
       Normal(*p++);
     }
@@ -258,7 +270,7 @@ void Emulator::Normal(uint8_t b) {
       state_ = State::kEscape;
       return;
     case 13:
-      col_ = left_;
+      CarriageReturn();
       return;
     case 10:
       LineFeed();
@@ -316,9 +328,9 @@ bool Emulator::AnsiFinal(uint8_t b, const int* params, int count) {
   auto param = [params, count](int i) { return i > count || params[i - 1] == 0 ? 1 : params[i - 1]; };
   switch (b) {
     case 'm': {  // SGR
-      uint8_t attr = count == 0 ? Rendition(attr_, 0) : attr_;
+      uint8_t attr = attr_;
       for (int i = 0; i < count; ++i) attr = Rendition(attr, params[i]);
-      attr_ = attr;
+      SetRenditions(attr, count);
       return true;
     }
     case 'H':  // CUP

@@ -67,11 +67,15 @@ class Emulator {
   const uint8_t* PutRun(const uint8_t* p, const uint8_t* end);
   void StoreParam();
   uint8_t Rendition(uint8_t a, int p) const;  // `a` after SGR parameter p
+  // The end of an SGR: `applied` is the attribute after the stored
+  // renditions in order; none stored stands for one 0.
+  void SetRenditions(uint8_t applied, int count) { attr_ = count == 0 ? Rendition(attr_, 0) : applied; }
   void AvatarCommand(uint8_t b);
   void AvatarArgument(uint8_t b);
   void RunAvatar();
   void Put(uint8_t b, bool shift);
   void Wrap();  // past the right edge: to the left edge of the next line
+  void CarriageReturn() { col_ = left_; }
   void LineFeed();
   void ClearToEol();
   void DeleteChar();
