@@ -505,11 +505,6 @@ void Emulator::Put(uint8_t b, bool shift) {
   if (++col_ > right_) Wrap();
 }
 
-void Emulator::Wrap() {
-  col_ = left_;
-  LineFeed();
-}
-
 void Emulator::LineFeed() {
   if (++row_ > bottom_) {
     row_ = bottom_;

@@ -74,9 +74,13 @@ class Emulator {
   void AvatarArgument(uint8_t b);
   void RunAvatar();
   void Put(uint8_t b, bool shift);
-  void Wrap();  // past the right edge: to the left edge of the next line
   void CarriageReturn() { col_ = left_; }
   void LineFeed();
+  // Past the right edge: to the left edge of the next line.
+  void Wrap() {
+    CarriageReturn();
+    LineFeed();
+  }
   void ClearToEol();
   void DeleteChar();
   int ClampRow(int r) const;
