@@ -69,7 +69,9 @@ class Emulator {
   uint8_t Rendition(uint8_t a, int p) const;  // `a` after SGR parameter p
   // The end of an SGR: `applied` is the attribute after the stored
   // renditions in order; none stored stands for one 0.
-  void SetRenditions(uint8_t applied, int count) { attr_ = count == 0 ? Rendition(attr_, 0) : applied; }
+  void SetRenditions(uint8_t applied, int count) {
+    attr_ = count == 0 ? Rendition(attr_, 0) : applied;
+  }
   void AvatarCommand(uint8_t b);
   void AvatarArgument(uint8_t b);
   void RunAvatar();
@@ -101,13 +103,13 @@ class Emulator {
   int number_ = 0;
   int paramCount_ = 0;
   bool digitSeen_ = false;
-  int argsLeft_ = 0;        // argument bytes still to come in kAvatarArgs
+  int argsLeft_ = 0;  // argument bytes still to come in kAvatarArgs
   int avatarCommand_ = 0;  // an AVATAR command byte, or kRepeatChar for ^Y
   int argCount_ = 0;
   uint8_t args_[260] = {};  // the longest: pattern length, 255 bytes, count
   bool insert_ = false;
-  int repeatDepth_ = 0;     // pattern repeats being carried out, one inside the other
-  long nestedWork_ = 0;     // work of the nested ones inside the outermost
+  int repeatDepth_ = 0;  // pattern repeats being carried out, one inside the other
+  long nestedWork_ = 0;  // work of the nested ones inside the outermost
   long repeatWork_ = 0;
 };
 

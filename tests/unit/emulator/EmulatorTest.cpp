@@ -85,7 +85,8 @@ std::vector<std::string_view> OneByOne(std::string_view in) {
 
 // `inner` inside `depth` pattern repeats of count 1, one in the other.
 std::string Nested(std::string inner, int depth) {
-  for (int i = 0; i < depth; ++i) inner = "\x16\x19"s + static_cast<char>(inner.size()) + inner + "\x01";
+  for (int i = 0; i < depth; ++i)
+    inner = "\x16\x19"s + static_cast<char>(inner.size()) + inner + "\x01";
   return inner;
 }
 
@@ -322,7 +323,8 @@ TEST(EmulatorRepeat, LongExpansionsAreShownWhole) {
 // here) and at most two such expansions more for the repeats inside it.
 TEST(EmulatorRepeat, NestedRepeatsCostAFewExpansionsAtMost) {
   std::string chain = "x";
-  for (int depth = 0; depth < 6; ++depth) chain = "\x16\x19"s + static_cast<char>(chain.size()) + chain + "\xff";
+  for (int depth = 0; depth < 6; ++depth)
+    chain = "\x16\x19"s + static_cast<char>(chain.size()) + chain + "\xff";
   std::string wide;  // 51 repeats of 255 characters, in a pattern repeated 255 times
   for (int i = 0; i < 51; ++i) wide += "\x16\x19\x01x\xff";
   const struct {
