@@ -1,5 +1,6 @@
 // Throughput of the local screen emulator, in bytes per second, on what a
-// door sends: plain text, and colour-dense ANSI art.
+// door sends: plain text, and colour-dense ANSI art; and the cost of the
+// costliest AVATAR repeats, per byte of input.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -33,6 +34,18 @@ std::string ColourArt() {
   return art;
 }
 
+// A pattern of 85 repeats of 255 characters, repeated 255 times: the most a
+// repeat with none nested in it shows (5.6 million cells from 259 bytes).
+std::string LongestRepeat() {
+  std::string pattern;
+  for (int i = 0; i < 85; ++i) pattern += "\x19x\xff";
+  return "\x16\x19\xff" + pattern + "\xff";
+}
+
+// A pattern that spells out its own repeat again at every turn: bounded only
+// by the limit on repeats nested in a repeat.
+std::string SelfSpellingRepeat() { return "\x16\x19\x04\xff\x16\x19\x04\xff"; }
+
 void Emulate(benchmark::State& state, const std::string& bytes) {
   gw::VideoSurface screen;
   gw::Emulator emulator(screen, true, false);
@@ -46,8 +59,12 @@ void Emulate(benchmark::State& state, const std::string& bytes) {
 
 void BM_EmulatePlainText(benchmark::State& state) { Emulate(state, PlainText()); }
 void BM_EmulateColourArt(benchmark::State& state) { Emulate(state, ColourArt()); }
+void BM_EmulateLongestRepeat(benchmark::State& state) { Emulate(state, LongestRepeat()); }
+void BM_EmulateSelfSpellingRepeat(benchmark::State& state) { Emulate(state, SelfSpellingRepeat()); }
 
 }  // namespace
 
 BENCHMARK(BM_EmulatePlainText);
 BENCHMARK(BM_EmulateColourArt);
+BENCHMARK(BM_EmulateLongestRepeat)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EmulateSelfSpellingRepeat)->Unit(benchmark::kMillisecond);

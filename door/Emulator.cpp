@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
+#include <string>
 
 namespace gw {
 
@@ -11,9 +12,15 @@ namespace {
 // ANSI colour 0-7 (black red green yellow blue magenta cyan white) to PC colour.
 constexpr uint8_t kColourMap[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-// Bytes of emulator work one pattern repeat may cost, nested repeats and
-// character repeats inside it included: a hostile pattern cannot stall the door.
-constexpr long kRepeatWork = 1 << 16;
+// A pattern repeat's own expansion is at most 255 x 255 bytes, with at most
+// 255 cells for each ^Y among them, so it always runs whole. The repeats
+// carried out inside it are what can multiply without end (a pattern may
+// spell out its own repeat again), and a depth bound alone would still let
+// them grow 255-fold a level: they run at most kNestingDepth deep and share
+// kNestedWork bytes fed and cells written per outermost repeat, which thus
+// costs its own expansion and at most 2 x 255 x 255 more.
+constexpr int kNestingDepth = 8;
+constexpr long kNestedWork = 2L * 255 * 255;
 
 // AVATAR commands (after ^V) and the argument bytes each collects.
 enum Avatar : uint8_t {
@@ -101,25 +108,26 @@ void Emulator::ResetEmulator(int left, int top, int right, int bottom) {
   row_ = savedRow_ = top;
   col_ = savedCol_ = left;
   attr_ = 7;
-  escape_ = Escape::kNormal;
-  music_ = Music::kNone;
+  state_ = State::kText;
   std::fill(std::begin(params_), std::end(params_), 1);
   number_ = 0;
   paramCount_ = 0;
   digitSeen_ = false;
-  avatarCount_ = 0;
+  argsLeft_ = 0;
   avatarCommand_ = 0;
   argCount_ = 0;
-  pattern_.clear();
   insert_ = false;
   repeatDepth_ = 0;
-  repeatBudget_ = 0;
+  nestedWork_ = 0;
+  repeatWork_ = 0;
 }
 
 // The short ways of EmulateText, their only caller. Inline: out of line
 // they cost it a quarter of its throughput on colour ANSI art.
 
 inline const uint8_t* Emulator::WholeSequence(const uint8_t* p, const uint8_t* end) {
+  if (end - p < 3 || p[1] != '[') return nullptr;
+  p += 2;
   // Locals while reading: a store into a member could alias the bytes.
   int params[kStoredParams];
   int count = 0;
@@ -150,14 +158,12 @@ inline const uint8_t* Emulator::WholeSequence(const uint8_t* p, const uint8_t* e
     }
     ++p;
   }
-  const uint8_t b = *p;
-  if (b == 'm') {  // the commonest by far
-    attr_ = count == 0 ? Rendition(attr_, 0) : attr;
+  if (*p == 'm') {  // the commonest by far
+    SetRenditions(attr, count);
     return p + 1;
   }
-  if (b == 'M') return nullptr;
-  avatarCount_ = 0;
-  return AnsiFinal(b, params, count) ? p + 1 : nullptr;
+  if (*p == 'M') return nullptr;
+  return AnsiFinal(*p, params, count) ? p + 1 : nullptr;
 }
 
 inline const uint8_t* Emulator::PutRun(const uint8_t* p, const uint8_t* end) {
@@ -169,8 +175,7 @@ inline const uint8_t* Emulator::PutRun(const uint8_t* p, const uint8_t* end) {
   while (p < end && !kControl[*p]) {
     line[col - 1] = Cell{*p++, attr};
     if (++col > right) {
-      col_ = left_;
-      LineFeed();
+      Wrap();
       col = col_;
       line = &screen_.At(row_, 1);
     }
@@ -184,86 +189,88 @@ void Emulator::EmulateText(std::string_view text) {
   const uint8_t* const end = p + text.size();
   while (p < end) {
     // Outside any sequence, runs of plain characters and whole ANSI
-    // sequences go the short way; everything else byte by byte.
-    if (escape_ == Escape::kNormal && repeatDepth_ == 0) {
-      if (!kControl[*p]) {
-        if (!insert_) {
-          p = PutRun(p, end);
-          continue;
-        }
-      } else if (*p == 27) {
-        if (end - p > 2 && p[1] == '[') {
-          if (const uint8_t* after = WholeSequence(p + 2, end)) {
-            p = after;
-            continue;
-          }
-        }
-      } else if (*p == '\r') {
-        col_ = left_;
-        ++p;
-        continue;
-      } else if (*p == '\n') {
-        LineFeed();
-        ++p;
-        continue;
-      }
+    // sequences go the short way and other bytes straight to the normal
+    // handling; inside one, byte by byte.
+    if (state_ != State::kText) {
+      EmulateChar(*p++);
+    } else if (!kControl[*p] && !insert_) {
+      p = PutRun(p, end);
+    } else if (const uint8_t* after = *p == 27 ? WholeSequence(p, end) : nullptr) {
+      p = after;
+    } else if (*p == '\r') {  // CR and LF, the commonest controls, straight to their actions
+      CarriageReturn();
+      ++p;
+    } else if (*p == '\n') {
+      LineFeed();
+      ++p;
+    } else {
+      Normal(*p++);
     }
-    EmulateChar(*p++);
   }
   screen_.SetCursor(row_, col_);
 }
 
 void Emulator::EmulateChar(uint8_t b) {
-  if (repeatDepth_ > 0) {
-    if (repeatBudget_ <= 0) return;
-    --repeatBudget_;
-  }
-  switch (escape_) {
-    case Escape::kNormal:
+  switch (state_) {
+    case State::kText:
       Normal(b);
-      break;
-    case Escape::kAfterEsc:  // ESC: only "[" starts a sequence; the ESC itself is dropped
-      escape_ = Escape::kNormal;
+      return;
+    case State::kEscape:  // the ESC itself is dropped
       if (b == '[') {
-        escape_ = Escape::kSequence;
+        state_ = State::kAnsi;
         number_ = 0;
         paramCount_ = 0;
         digitSeen_ = false;
       } else {
+        state_ = State::kText;
         Normal(b);
       }
-      break;
-    case Escape::kSequence:
-      SequenceByte(b);
-      break;
+      return;
+    case State::kAnsi:
+      AnsiByte(b);
+      return;
+    case State::kMusicStart:
+      if (b == 'F') {
+        state_ = State::kMusic;
+      } else {
+        state_ = State::kText;
+        Normal(b);
+      }
+      return;
+    case State::kMusic:  // nothing of it is shown
+      if (b == 14) state_ = State::kText;
+      if (b == 27) state_ = State::kEscape;
+      return;
+    case State::kAvatarCommand:
+      AvatarCommand(b);
+      return;
+    case State::kAvatarArgs:
+      AvatarArgument(b);
+      return;
   }
 }
 
 void Emulator::Normal(uint8_t b) {
   switch (b) {
     case 22:  // ^V: an AVATAR command byte follows
-      if (!avatar_) return;
-      avatarCount_ = -1;
-      argCount_ = 0;
-      escape_ = Escape::kSequence;
+      if (avatar_) state_ = State::kAvatarCommand;
       return;
     case 25:  // ^Y: repeat character, then count
       if (!avatar_) return;
-      avatarCount_ = 2;
-      argCount_ = 0;
       avatarCommand_ = kRepeatChar;
-      escape_ = Escape::kSequence;
+      argCount_ = 0;
+      argsLeft_ = 2;
+      state_ = State::kAvatarArgs;
       return;
     case 12:  // form feed
       attr_ = 3;
       ClearWindow();
       return;
     case 27:
-      escape_ = Escape::kAfterEsc;
-      avatarCount_ = 0;
+      state_ = State::kEscape;
       return;
     case 13:
-      col_ = left_;
+      CarriageReturn();
       return;
     case 10:
       LineFeed();
@@ -283,37 +290,6 @@ void Emulator::Normal(uint8_t b) {
   }
 }
 
-void Emulator::SequenceByte(uint8_t b) {
-  switch (music_) {
-    case Music::kAfterM:  // ESC [ ... M: "F" begins music, anything else ends it
-      if (b == 'F') {
-        music_ = Music::kSwallowing;
-      } else {
-        music_ = Music::kNone;
-        escape_ = Escape::kNormal;
-        Normal(b);
-      }
-      return;
-    case Music::kSwallowing:  // the notes, up to ^N; ESC ends them and starts anew
-      if (b == 14 || b == 27) {
-        music_ = Music::kNone;
-        escape_ = Escape::kNormal;
-        if (b == 27) Normal(b);
-      }
-      return;
-    case Music::kNone:
-      break;
-  }
-  if (avatarCount_ == -1) {
-    avatarCount_ = 0;
-    AvatarCommand(b);
-  } else if (avatarCount_ > 0) {
-    AvatarArgument(b);
-  } else {
-    AnsiByte(b);
-  }
-}
-
 void Emulator::StoreParam() {
   if (paramCount_ < kStoredParams && digitSeen_) {
     params_[paramCount_++] = number_;
@@ -328,7 +304,7 @@ int Emulator::ClampCol(int c) const { return std::clamp(c, left_, right_); }
 void Emulator::AnsiByte(uint8_t b) {
   if (b >= '0' && b <= '9') {
     if (number_ >= 199) {  // a runaway number: the sequence ends, the digit shows
-      escape_ = Escape::kNormal;
+      state_ = State::kText;
       Normal(b);
     } else {
       number_ = number_ * 10 + (b - '0');
@@ -337,12 +313,12 @@ void Emulator::AnsiByte(uint8_t b) {
     return;
   }
   if (b == 'M') {  // music, whatever the parameters
-    music_ = Music::kAfterM;
+    state_ = State::kMusicStart;
     return;
   }
   StoreParam();
   if (b == ';') return;
-  escape_ = Escape::kNormal;
+  state_ = State::kText;
   // unsupported: the sequence ends and its tail shows as text
   if (!AnsiFinal(b, params_, paramCount_)) Normal(b);
 }
@@ -352,9 +328,9 @@ bool Emulator::AnsiFinal(uint8_t b, const int* params, int count) {
   auto param = [params, count](int i) { return i > count || params[i - 1] == 0 ? 1 : params[i - 1]; };
   switch (b) {
     case 'm': {  // SGR
-      uint8_t attr = count == 0 ? Rendition(attr_, 0) : attr_;
+      uint8_t attr = attr_;
       for (int i = 0; i < count; ++i) attr = Rendition(attr, params[i]);
-      attr_ = attr;
+      SetRenditions(attr, count);
       return true;
     }
     case 'H':  // CUP
@@ -406,31 +382,34 @@ uint8_t Emulator::Rendition(uint8_t a, int p) const {
 void Emulator::AvatarCommand(uint8_t b) {
   const bool known = (b >= kSetAttr && b <= kDeleteChar) || b == kRepeatPattern;
   if (!known) {  // not a command: shown
-    escape_ = Escape::kNormal;
+    state_ = State::kText;
     Normal(b);
     return;
   }
   avatarCommand_ = b;
   argCount_ = 0;
-  avatarCount_ = ArgumentBytes(b);
-  if (avatarCount_ == 0) RunAvatar();
+  argsLeft_ = ArgumentBytes(b);
+  if (argsLeft_ == 0) {
+    RunAvatar();
+  } else {
+    state_ = State::kAvatarArgs;
+  }
 }
 
 void Emulator::AvatarArgument(uint8_t b) {
   args_[argCount_++] = b;
-  if (--avatarCount_ > 0) return;
+  if (--argsLeft_ > 0) return;
   // The pattern length is in: the pattern and its count follow. An empty
   // pattern still takes its count byte, so the count is not shown as text.
   if (avatarCommand_ == kRepeatPattern && argCount_ == 1) {
-    avatarCount_ = b + 1;
+    argsLeft_ = b + 1;
     return;
   }
   RunAvatar();
 }
 
 void Emulator::RunAvatar() {
-  avatarCount_ = 0;
-  escape_ = Escape::kNormal;
+  state_ = State::kText;
   const int command = avatarCommand_;
   if (command != kRepeatPattern && command != kRepeatChar) insert_ = false;
   switch (command) {
@@ -482,15 +461,16 @@ void Emulator::RunAvatar() {
       DeleteChar();
       break;
     case kRepeatPattern:
-      pattern_.assign(reinterpret_cast<const char*>(args_ + 1), args_[0]);
-      RepeatPattern(pattern_, args_[1 + args_[0]]);
+      RepeatPattern(std::string_view(reinterpret_cast<const char*>(args_ + 1), args_[0]),
+                    args_[1 + args_[0]]);
       break;
     case kRepeatChar: {
       int count = args_[1];
-      if (repeatDepth_ > 0) {
-        count = static_cast<int>(std::min<long>(count, repeatBudget_));
-        repeatBudget_ -= count;
+      if (repeatDepth_ > 1) {
+        count = static_cast<int>(std::min<long>(count, kNestedWork - nestedWork_));
+        nestedWork_ += count;
       }
+      if (repeatDepth_ > 0) repeatWork_ += count;
       for (int i = 0; i < count; ++i) Put(args_[0], false);
       break;
     }
@@ -498,14 +478,23 @@ void Emulator::RunAvatar() {
 }
 
 void Emulator::RepeatPattern(std::string_view pattern, int count) {
-  escape_ = Escape::kNormal;
-  // Our own copy: a nested repeat replaces pattern_ while this one runs.
+  state_ = State::kText;
+  if (repeatDepth_ == kNestingDepth) return;
+  // Our own copy: a nested repeat collects its arguments over the ones this
+  // one came with.
   const std::string bytes(pattern);
-  if (repeatDepth_++ == 0) repeatBudget_ = kRepeatWork;
-  for (int i = 0; i < count && repeatBudget_ > 0; ++i)
-    for (const char c : bytes) EmulateChar(static_cast<uint8_t>(c));
-  if (--repeatDepth_ == 0) repeatBudget_ = 0;
-  pattern_.clear();
+  if (repeatDepth_++ == 0) nestedWork_ = 0;
+  const bool nested = repeatDepth_ > 1;
+  const size_t total = bytes.size() * static_cast<size_t>(std::max(count, 0));
+  for (size_t i = 0; i < total; ++i) {
+    if (nested) {
+      if (nestedWork_ == kNestedWork) break;
+      ++nestedWork_;
+    }
+    ++repeatWork_;
+    EmulateChar(static_cast<uint8_t>(bytes[i % bytes.size()]));
+  }
+  --repeatDepth_;
 }
 
 void Emulator::Put(uint8_t b, bool shift) {
@@ -513,10 +502,7 @@ void Emulator::Put(uint8_t b, bool shift) {
   if (shift && col_ < right_)
     std::copy_backward(line + col_ - 1, line + right_ - 1, line + right_);
   line[col_ - 1] = Cell{b, attr_};
-  if (++col_ > right_) {
-    col_ = left_;
-    LineFeed();
-  }
+  if (++col_ > right_) Wrap();
 }
 
 void Emulator::LineFeed() {

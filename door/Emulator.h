@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 #include "platform/VideoSurface.h"
@@ -35,21 +34,32 @@ class Emulator {
   uint8_t Attribute() const { return attr_; }
   int CursorRow() const { return row_; }
   int CursorCol() const { return col_; }
+  // Bytes fed and cells written by pattern repeats since the reset: what the
+  // repeats of the input cost.
+  long RepeatWork() const { return repeatWork_; }
 
  private:
-  enum class Escape : uint8_t { kNormal, kAfterEsc, kSequence };
-  enum class Music : uint8_t { kNone, kAfterM, kSwallowing };
+  // Where the input stands: every byte outside the short ways is dispatched
+  // on this alone.
+  enum class State : uint8_t {
+    kText,           // outside any sequence: characters and control bytes
+    kEscape,         // after ESC: "[" opens an ANSI sequence, anything else is text
+    kAnsi,           // ESC [ ...: digits and ";" up to the final byte
+    kMusicStart,     // ESC [ ... M: "F" starts music, anything else is text
+    kMusic,          // the notes, swallowed up to ^N; an ESC ends them and starts anew
+    kAvatarCommand,  // after ^V: the command byte comes
+    kAvatarArgs,     // an AVATAR command's argument bytes, argsLeft_ of them to come
+  };
   static constexpr int kParams = 11;
   static constexpr int kStoredParams = 10;
   static constexpr int kRepeatChar = 0x100;
 
   void Normal(uint8_t b);
-  void SequenceByte(uint8_t b);
   void AnsiByte(uint8_t b);
   // The final byte of an ANSI sequence carried out with its stored
   // parameters; false when it is not one.
   bool AnsiFinal(uint8_t b, const int* params, int count);
-  // ESC [ ... whole from `p` (just after the "[") to its final byte, when it
+  // ESC [ ... whole from `p` (at the ESC) to its final byte, when it
   // holds nothing but digits and ";": carried out, and the byte after it
   // given back. Otherwise nullptr, and the sequence goes byte by byte.
   const uint8_t* WholeSequence(const uint8_t* p, const uint8_t* end);
@@ -57,11 +67,22 @@ class Emulator {
   const uint8_t* PutRun(const uint8_t* p, const uint8_t* end);
   void StoreParam();
   uint8_t Rendition(uint8_t a, int p) const;  // `a` after SGR parameter p
+  // The end of an SGR: `applied` is the attribute after the stored
+  // renditions in order; none stored stands for one 0.
+  void SetRenditions(uint8_t applied, int count) {
+    attr_ = count == 0 ? Rendition(attr_, 0) : applied;
+  }
   void AvatarCommand(uint8_t b);
   void AvatarArgument(uint8_t b);
   void RunAvatar();
   void Put(uint8_t b, bool shift);
+  void CarriageReturn() { col_ = left_; }
   void LineFeed();
+  // Past the right edge: to the left edge of the next line.
+  void Wrap() {
+    CarriageReturn();
+    LineFeed();
+  }
   void ClearToEol();
   void DeleteChar();
   int ClampRow(int r) const;
@@ -77,22 +98,19 @@ class Emulator {
 
   int left_ = 1, top_ = 1, right_ = 80, bottom_ = 23;
   int savedRow_ = 1, savedCol_ = 1;
-  Escape escape_ = Escape::kNormal;
-  Music music_ = Music::kNone;
+  State state_ = State::kText;
   int params_[kParams] = {};
   int number_ = 0;
   int paramCount_ = 0;
   bool digitSeen_ = false;
-  // 0 none, -1 waiting for the command byte, n > 0 argument bytes to come.
-  int avatarCount_ = 0;
+  int argsLeft_ = 0;  // argument bytes still to come in kAvatarArgs
   int avatarCommand_ = 0;  // an AVATAR command byte, or kRepeatChar for ^Y
   int argCount_ = 0;
   uint8_t args_[260] = {};  // the longest: pattern length, 255 bytes, count
-  std::string pattern_;
   bool insert_ = false;
-  // Work left for the pattern repeat being carried out (nested ones share it).
-  int repeatDepth_ = 0;
-  long repeatBudget_ = 0;
+  int repeatDepth_ = 0;  // pattern repeats being carried out, one inside the other
+  long nestedWork_ = 0;  // work of the nested ones inside the outermost
+  long repeatWork_ = 0;
 };
 
 }  // namespace gw

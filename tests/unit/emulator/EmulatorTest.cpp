@@ -83,6 +83,13 @@ std::vector<std::string_view> OneByOne(std::string_view in) {
   return bytes;
 }
 
+// `inner` inside `depth` pattern repeats of count 1, one in the other.
+std::string Nested(std::string inner, int depth) {
+  for (int i = 0; i < depth; ++i)
+    inner = "\x16\x19"s + static_cast<char>(inner.size()) + inner + "\x01";
+  return inner;
+}
+
 const std::vector<Case> kCases = {
     // ANSI cursor positioning and movement
     {"CupRowAndColumn", "\x1b[10;40H", 10, 40, 7},
@@ -154,6 +161,8 @@ const std::vector<Case> kCases = {
     {"AvatarRepeatPattern", "\x16\x19\x02" "ab\x03", 1, 7, 7, {{1, 1, "ababab."}}},
     {"AvatarNestedPattern", "\x16\x19\x07" "a\x16\x19\x01" "b\x02" "c\x02", 1, 9, 7,
      {{1, 1, "abbcabbc."}}},
+    {"AvatarRepeatsNestEightDeep", Nested("x", 8), 1, 2, 7, {{1, 1, "x."}}},
+    {"AvatarRepeatNestedDeeperIsDropped", Nested("x", 9) + "y", 1, 2, 7, {{1, 1, "y."}}},
     {"AvatarPatternCarriesSequences", "\x16\x19\x06\x1b[32mx\x02", 1, 3, 2, {{1, 1, "xx", 2}}},
     {"AvatarEmptyPatternTakesItsCount", "\x16\x19\0\x05X"s, 1, 2, 7, {{1, 1, "X."}}},
     {"AvatarUnknownCommandIsShown", "\x16Z", 1, 2, 7, {{1, 1, "Z."}}},
@@ -278,6 +287,61 @@ TEST(EmulatorRobustness, RandomBytesStayInsideTheWindow) {
     const std::string_view v = in;
     ASSERT_TRUE(Feed({v.substr(0, at), v.substr(at)}, avatar, false) == whole) << "round " << round;
     ASSERT_TRUE(Feed(OneByOne(v), avatar, false) == whole) << "round " << round << ", byte by byte";
+  }
+}
+
+// A repeat whose expansion holds no pattern repeat of its own is shown whole,
+// up to 255 x 255 characters, and so is one nested once in another.
+TEST(EmulatorRepeat, LongExpansionsAreShownWhole) {
+  const std::string pattern = "The quick brown fox jumps over the lazy dog. ";
+  std::string widest(255, '\0');
+  for (size_t i = 0; i < widest.size(); ++i) widest[i] = pattern[i % pattern.size()];
+  std::string widestShown;
+  for (int i = 0; i < 255; ++i) widestShown += widest;
+  const struct {
+    std::string input;
+    std::string shown;
+  } cases[] = {
+      {"\x16\x19\x03\x19x\xff\xff", std::string(65025, 'x')},
+      {"\x16\x19\x07\x16\x19\x03\x19x\xff\xff\x01", std::string(65025, 'x')},
+      {"\x16\x19\xff" + widest + "\xff", widestShown},
+  };
+  for (const auto& c : cases) {
+    const std::string input = c.input + "wxyz";
+    const std::string_view in = input;
+    const Outcome expected = Feed({c.shown + "wxyz"}, true, false);
+    EXPECT_TRUE(Feed({in}, true, false) == expected) << "whole";
+    for (size_t at = 1; at < in.size(); ++at)
+      EXPECT_TRUE(Feed({in.substr(0, at), in.substr(at)}, true, false) == expected) << "split at " << at;
+    EXPECT_TRUE(Feed(OneByOne(in), true, false) == expected) << "byte by byte";
+  }
+}
+
+// Repeats inside a repeat can multiply without end: FF 16 19 04 spells out
+// its own repeat again at every turn, and a chain of repeats of 255 grows
+// 255-fold a level. Each costs its own expansion (at most 255 x 255 bytes
+// here) and at most two such expansions more for the repeats inside it.
+TEST(EmulatorRepeat, NestedRepeatsCostAFewExpansionsAtMost) {
+  std::string chain = "x";
+  for (int depth = 0; depth < 6; ++depth)
+    chain = "\x16\x19"s + static_cast<char>(chain.size()) + chain + "\xff";
+  std::string wide;  // 51 repeats of 255 characters, in a pattern repeated 255 times
+  for (int i = 0; i < 51; ++i) wide += "\x16\x19\x01x\xff";
+  const struct {
+    const char* name;
+    std::string input;
+  } cases[] = {
+      {"self-spelling", "\x16\x19\x04\xff\x16\x19\x04\xff"},
+      {"chain", chain},
+      {"wide", "\x16\x19\xff" + wide + "\xff"},
+  };
+  for (const auto& c : cases) {
+    VideoSurface s;
+    Prefill(s);
+    Emulator emu(s, true, false);
+    emu.EmulateText(c.input);
+    EXPECT_LE(emu.RepeatWork(), 3L * 255 * 255) << c.name;
+    EXPECT_TRUE(StatusRowsIntact(s)) << c.name;
   }
 }
 
