@@ -23,7 +23,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -32,44 +31,28 @@
 #include "app/AccessList.h"
 #include "app/GateWd.h"
 #include "fake/FakePlatform.h"
+#include "support/TempDir.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using gw::bench::kNamesPerPage;
-
-void Write(const std::string& name, const std::string& bytes) {
-  std::ofstream(name, std::ios::binary | std::ios::trunc) << bytes;
-}
 
 // A door directory as the current directory, for the length of one benchmark.
 class DoorDirectory {
  public:
-  explicit DoorDirectory(int64_t records) : home_(fs::current_path()) {
-    char pattern[] = "/tmp/gatewd-listbench-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp");
-    dir_ = pattern;
-    fs::current_path(dir_);
-    Write("GATEWD1.CFG", gw::e2e::Config());
+  explicit DoorDirectory(int64_t records) {
+    dir_.Write("GATEWD1.CFG", gw::test::Config());
     list_ = gw::bench::LongList(records);
     RestoreList();
   }
-  ~DoorDirectory() {
-    fs::current_path(home_);
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  DoorDirectory(const DoorDirectory&) = delete;
-  DoorDirectory& operator=(const DoorDirectory&) = delete;
 
   void Caller(const std::string& first, const std::string& last) const {
-    Write("DORINFO1.DEF", gw::e2e::Dorinfo(first, last));
+    dir_.Write("DORINFO1.DEF", gw::test::Dorinfo(first, last));
   }
-  void RestoreList() const { Write("GATEWD.LST", list_); }
+  void RestoreList() const { dir_.Write("GATEWD.LST", list_); }
 
  private:
-  fs::path home_;
-  fs::path dir_;
+  gw::test::TempDir dir_;
   std::string list_;
 };
 
@@ -100,7 +83,7 @@ constexpr size_t kFloorBlock = 8192 * gw::kRecordSize;
 
 void BM_CheckFloor(benchmark::State& state) {
   const DoorDirectory dir(state.range(0));
-  const std::string target = gw::e2e::Record("John Doe");
+  const std::string target = gw::test::Record("John Doe");
   std::vector<char> block(kFloorBlock);
   int64_t matches = 0;
   for (auto _ : state) {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "e2e/CallFiles.h"
+#include "support/CallFiles.h"
 
 namespace gw::bench {
 
@@ -15,7 +15,7 @@ inline std::string ListName(int64_t k) { return "Caller Number " + std::to_strin
 
 inline std::string LongList(int64_t records) {
   std::string list;
-  for (int64_t k = 1; k <= records; ++k) list += e2e::Record(ListName(k));
+  for (int64_t k = 1; k <= records; ++k) list += test::Record(ListName(k));
   return list;
 }
 

@@ -38,7 +38,7 @@
 #include <vector>
 
 #include "LongList.h"
-#include "e2e/CallFiles.h"
+#include "support/CallFiles.h"
 #include "e2e/DoorProcess.h"
 
 namespace {
@@ -167,8 +167,8 @@ void Expect(DoorProcess& door, const std::string& text, double seconds = 20) {
 // A door directory for the caller `first` `last` and a list of `records`.
 struct Call {
   Call(const std::string& first, const std::string& last, int64_t records) {
-    dir.Write("GATEWD1.CFG", gw::e2e::Config());
-    dir.Write("DORINFO1.DEF", gw::e2e::Dorinfo(first, last));
+    dir.Write("GATEWD1.CFG", gw::test::Config());
+    dir.Write("DORINFO1.DEF", gw::test::Dorinfo(first, last));
     dir.Write("GATEWD.LST", gw::bench::LongList(records));
   }
   DoorProcess Start(bool fastClock = false) const { return DoorProcess(dir, kArgs, Options(fastClock)); }

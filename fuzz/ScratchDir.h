@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/TempDir.h"
+
 namespace gw::fuzz {
 
 // Writes `bytes` to `name` in the current directory, replacing it.
@@ -57,17 +59,8 @@ inline std::vector<std::string> AbsoluteArguments(int argc, char** argv) {
 // has /dev/shm (the list's removal syncs its copy), otherwise under /tmp; it
 // is removed when the fuzzer exits normally.
 inline void EnterScratchDir() {
-  char shm[] = "/dev/shm/gw-fuzz-XXXXXX";
-  char tmp[] = "/tmp/gw-fuzz-XXXXXX";
-  char* name = ::mkdtemp(shm);
-  if (name == nullptr) name = ::mkdtemp(tmp);
-  if (name == nullptr || ::chdir(name) != 0) std::abort();
-  static std::string path;  // for the exit handler, set once before fuzzing starts
-  path = name;
-  std::atexit([] {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  });
+  const char* parent = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+  static const test::TempDir dir(test::TempDir::Enter::kYes, parent);  // until exit
 }
 
 }  // namespace gw::fuzz

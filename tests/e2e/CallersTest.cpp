@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "CallFiles.h"
+#include "support/CallFiles.h"
 #include "DoorProcess.h"
 
 namespace gw::e2e {
 namespace {
+
+using namespace test;
 
 // A line end the door writes on its console, as the pty hands it on.
 const std::string kEnd = "\r\r\n";
@@ -26,7 +28,7 @@ std::string Door32(const std::string& type, const std::string& handle, const std
 // reaches the stock client only when the door's telnet codec doubles it.
 TEST(Door32, CallOverTheSocketItNames) {
   DoorDir dir;
-  dir.Write("GATEWD1.CFG", Config('1'));
+  dir.Write("GATEWD1.CFG", Config("1"));
   dir.Write("DOOR32.SYS", Door32("2", "3", "J\xffn Doe"));
   DoorOptions o;
   o.line = Line::kTelnet;
@@ -41,7 +43,7 @@ TEST(Door32, CallOverTheSocketItNames) {
 // Backspace of a stock telnet client in a Linux terminal is DEL.
 TEST(Door32, BackspaceFromTelnet) {
   DoorDir dir;
-  dir.Write("GATEWD1.CFG", Config('1'));
+  dir.Write("GATEWD1.CFG", Config("1"));
   dir.Write("DOOR32.SYS", Door32("2", "3", "Sam Sysop"));
   DoorOptions o;
   o.line = Line::kTelnet;
@@ -57,7 +59,7 @@ TEST(Door32, BackspaceFromTelnet) {
 
 TEST(Door32, AHandleThatIsNotOpenEndsTheRun) {
   DoorDir dir;
-  dir.Write("GATEWD1.CFG", Config('1'));
+  dir.Write("GATEWD1.CFG", Config("1"));
   dir.Write("DOOR32.SYS", Door32("2", "9", "Jane Doe"));
   DoorOptions o;
   o.line = Line::kNone;
@@ -72,7 +74,7 @@ TEST(Door32, AHandleThatIsNotOpenEndsTheRun) {
 // A refused caller leaves through GATEEXIT: the summary comes before it.
 TEST(Summary, RefusedCallerBeforeTheReplacement) {
   DoorDir dir;
-  dir.Write("GATEWD1.CFG", Config('1'));
+  dir.Write("GATEWD1.CFG", Config("1"));
   dir.Write("GATEWD.LST", Record("John Doe"));
   dir.Write("DORINFO1.DEF", Dorinfo("JOHN", "DOE"));
   dir.AddGateExit();
@@ -96,7 +98,7 @@ DoorOptions WithCharset(const std::string& charset) {
 
 TEST(Utf8Caller, ReadsTheGreetingAndTypesANameStoredInCodePage437) {
   DoorDir dir;
-  dir.Write("GATEWD1.CFG", Config('1'));
+  dir.Write("GATEWD1.CFG", Config("1"));
   dir.Write("DORINFO1.DEF", Dorinfo("SAM", "SYSOP"));
   DoorProcess door(dir, {"gatewd1.cfg", "/dorinfo1.def"}, WithCharset("utf8"));
   ASSERT_TRUE(door.CallerSees("Your selection: ")) << door.CallerBytes();
@@ -114,7 +116,7 @@ TEST(Utf8Caller, ReadsTheGreetingAndTypesANameStoredInCodePage437) {
 TEST(Utf8Caller, AutoAsksTheTerminal) {
   for (const bool answers : {true, false}) {
     DoorDir dir;
-    dir.Write("GATEWD1.CFG", Config('1'));
+    dir.Write("GATEWD1.CFG", Config("1"));
     dir.Write("DORINFO1.DEF", Dorinfo("JOS\x82", "DOE"));
     DoorProcess door(dir, {"gatewd1.cfg", "/dorinfo1.def"}, WithCharset("auto"));
     ASSERT_TRUE(door.CallerSees("\r\x1b[6n\xC3\xA9\x1b[6n")) << answers;
@@ -133,8 +135,8 @@ TEST(CallLog, SeveralNodesAtOnceGiveWholeLines) {
   std::vector<std::unique_ptr<DoorProcess>> doors;
   for (int n = 1; n <= kNodes; ++n) {
     dirs.push_back(std::make_unique<DoorDir>());
-    dirs.back()->Write("GATEWD1.CFG", Config('1'));
-    dirs.back()->Write("DORINFO1.DEF", Dorinfo("NODE", std::string(1, static_cast<char>('A' + n)), true));
+    dirs.back()->Write("GATEWD1.CFG", Config("1"));
+    dirs.back()->Write("DORINFO1.DEF", Dorinfo("NODE", std::string(1, static_cast<char>('A' + n)), {.local = true}));
     DoorOptions o;
     o.line = Line::kNone;
     o.env["GATEWD_LOG"] = log;

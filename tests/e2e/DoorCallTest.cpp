@@ -7,14 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "CallFiles.h"
+#include "support/CallFiles.h"
 #include "DoorProcess.h"
 
 namespace gw::e2e {
 namespace {
 
-const std::string kDeny = Config('1');
-const std::string kAllow = Config('2');
+using namespace test;
+
+const std::string kDeny = Config("1");
+const std::string kAllow = Config("2");
 
 DoorOptions WithLine(Line line) {
   DoorOptions o;

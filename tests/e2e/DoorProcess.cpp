@@ -17,8 +17,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 namespace gw::e2e {
@@ -32,37 +30,12 @@ std::string BinDir() {
   return fs::read_symlink("/proc/self/exe").parent_path().parent_path().string();
 }
 
-DoorDir::DoorDir() {
-  std::string tmpl = (fs::temp_directory_path() / "gatewd-e2e-XXXXXX").string();
-  if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp");
-  path_ = tmpl;
-}
-
-DoorDir::~DoorDir() {
-  std::error_code ec;
-  fs::remove_all(path_, ec);
-}
-
-void DoorDir::Write(const std::string& name, const std::string& bytes) const {
-  std::ofstream out(path_ + "/" + name, std::ios::binary);
-  out << bytes;
-}
-
-std::string DoorDir::Read(const std::string& name) const {
-  std::ifstream in(path_ + "/" + name, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 void DoorDir::MakeExecutable(const std::string& name) const {
-  fs::permissions(path_ + "/" + name, fs::perms::owner_exec, fs::perm_options::add);
+  fs::permissions(Path() + "/" + name, fs::perms::owner_exec, fs::perm_options::add);
 }
-
-bool DoorDir::Exists(const std::string& name) const { return fs::exists(path_ + "/" + name); }
 
 void DoorDir::AddGateExit() const {
-  fs::copy_file(BinDir() + "/GATEEXIT.EXE", path_ + "/GATEEXIT.EXE",
+  fs::copy_file(BinDir() + "/GATEEXIT.EXE", Path() + "/GATEEXIT.EXE",
                 fs::copy_options::overwrite_existing);
 }
 

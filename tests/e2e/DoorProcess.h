@@ -11,25 +11,18 @@
 #include <utility>
 #include <vector>
 
+#include "support/TempDir.h"
+
 namespace gw::e2e {
 
-// A fresh temporary directory, removed with everything in it at the end.
-class DoorDir {
+// A fresh temporary door directory (not entered), removed with everything
+// in it at the end.
+class DoorDir : public test::TempDir {
  public:
-  DoorDir();
-  ~DoorDir();
-  DoorDir(const DoorDir&) = delete;
-  DoorDir& operator=(const DoorDir&) = delete;
-  const std::string& Path() const { return path_; }
-  void Write(const std::string& name, const std::string& bytes) const;
-  std::string Read(const std::string& name) const;  // empty when missing
+  DoorDir() : TempDir(Enter::kNo) {}
   void MakeExecutable(const std::string& name) const;
-  bool Exists(const std::string& name) const;
   // Copies the built GATEEXIT.EXE into the directory.
   void AddGateExit() const;
-
- private:
-  std::string path_;
 };
 
 // kSocket: a Unix socket pair; kTcp: an accepted loopback TCP connection;

@@ -13,11 +13,13 @@
 #include <utility>
 #include <vector>
 
-#include "CallFiles.h"
+#include "support/CallFiles.h"
 #include "DoorProcess.h"
 
 namespace gw::e2e {
 namespace {
+
+using namespace test;
 
 enum class Where { kLocal, kSocket, kPty };
 
@@ -133,7 +135,7 @@ TEST_P(Endings, CodeTerminalLineAndNothingLeft) {
   const bool local = where == Where::kLocal;
   const char* first = c.caller == Caller::kModerator ? "SAM" : c.caller == Caller::kListed ? "JOHN" : "MARY";
   const char* last = c.caller == Caller::kModerator ? "SYSOP" : "DOE";
-  dir.Write("DORINFO1.DEF", Dorinfo(first, last, local, c.minutes));
+  dir.Write("DORINFO1.DEF", Dorinfo(first, last, {.local = local, .minutes = c.minutes}));
 
   DoorOptions options;
   options.line = local ? Line::kNone : where == Where::kSocket ? Line::kSocket : Line::kPty;
@@ -198,7 +200,7 @@ TEST_P(Drops, EndTheCallAsALostCarrier) {
   const DropCase& c = GetParam();
   DoorDir dir;
   dir.Write("GATEWD1.CFG", Config());
-  dir.Write("DORINFO1.DEF", Dorinfo("SAM", "SYSOP", false, "45"));
+  dir.Write("DORINFO1.DEF", Dorinfo("SAM", "SYSOP", {.minutes = "45"}));
   DoorOptions options;
   options.line = c.line;
   options.bbsHoldsLine = true;

@@ -13,11 +13,13 @@
 #include <string>
 #include <thread>
 
-#include "CallFiles.h"
+#include "support/CallFiles.h"
 #include "DoorProcess.h"
 
 namespace gw::e2e {
 namespace {
+
+using namespace test;
 
 std::string Names(int count) {
   std::string list;
@@ -49,7 +51,7 @@ struct Moderated {
   explicit Moderated(bool local = false) {
     dir.Write("GATEWD1.CFG", Config());
     dir.Write("GATEWD.LST", Names(200));
-    dir.Write("DORINFO1.DEF", Dorinfo("SAM", "SYSOP", local));
+    dir.Write("DORINFO1.DEF", Dorinfo("SAM", "SYSOP", {.local = local, .minutes = "45"}));
   }
 };
 
@@ -211,7 +213,7 @@ TEST(SysopTerminal, DropFilePathReachesTheTerminalOnlyAsGlyphs) {
 TEST(SysopTerminal, ClosedStandardInputIsNoKeyboard) {
   DoorDir dir;
   dir.Write("GATEWD1.CFG", Config());
-  dir.Write("DORINFO1.DEF", Dorinfo("SAM", "SYSOP", true));
+  dir.Write("DORINFO1.DEF", Dorinfo("SAM", "SYSOP", {.local = true}));
   DoorOptions options;
   options.line = Line::kNone;
   options.closeStdin = true;

@@ -12,11 +12,13 @@
 #include <ostream>
 #include <string>
 
-#include "CallFiles.h"
+#include "support/CallFiles.h"
 #include "DoorProcess.h"
 
 namespace gw::e2e {
 namespace {
+
+using namespace test;
 
 constexpr char kSocketName[] = "console.sock";
 
@@ -114,7 +116,7 @@ class TelnetVerdict : public ::testing::TestWithParam<VerdictCase> {};
 TEST_P(TelnetVerdict, EveryByteRightAndTheSocketFileGone) {
   const VerdictCase& c = GetParam();
   DoorDir dir;
-  dir.Write("GATEWD1.CFG", Config('1'));
+  dir.Write("GATEWD1.CFG", Config("1"));
   dir.Write("GATEWD.LST", Record(c.listed));
   dir.Write("DORINFO1.DEF", Dorinfo("J\xff" "N", "DOE"));
   dir.AddGateExit();
@@ -138,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TelnetConsole, SysopAttachesWatchesLeavesAndHangsUpLater) {
   DoorDir dir;
-  dir.Write("GATEWD1.CFG", Config('1'));
+  dir.Write("GATEWD1.CFG", Config("1"));
   dir.Write("DORINFO1.DEF", Dorinfo("SAM", "SYSOP"));
   dir.AddGateExit();
   const std::string path = dir.Path() + "/" + kSocketName;

@@ -13,11 +13,13 @@
 #include <string>
 #include <thread>
 
-#include "CallFiles.h"
+#include "support/CallFiles.h"
 #include "DoorProcess.h"
 
 namespace gw::e2e {
 namespace {
+
+using namespace test;
 
 namespace fs = std::filesystem;
 

@@ -12,7 +12,7 @@
 
 #include "fake/FakePlatform.h"
 #include "platform/Dos.h"
-#include "unit/files/TempDir.h"
+#include "support/TempDir.h"
 
 namespace gw {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Dos.h"
-#include "unit/files/TempDir.h"
+#include "support/TempDir.h"
 
 namespace gw {
 namespace {

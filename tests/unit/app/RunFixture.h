@@ -3,7 +3,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -15,6 +14,8 @@
 
 #include "app/GateWd.h"
 #include "fake/FakePlatform.h"
+#include "support/CallFiles.h"
+#include "support/TempDir.h"
 
 namespace gw::test {
 
@@ -30,32 +31,10 @@ inline constexpr const char* kAnsiClear = "\x1b[0m\x1b[2J";
 inline constexpr uint8_t kAttrBlue = 1, kAttrGreen = 2, kAttrCyan = 3, kAttrRed = 4,
                          kAttrWhite = 7;
 
-inline std::string Record(const std::string& name) {
-  return name + std::string(35 - name.size(), ' ');
-}
-
-inline std::string Records(const std::vector<std::string>& names) {
-  std::string out;
-  for (const std::string& n : names) out += Record(n);
-  return out;
-}
-
 inline std::string Lines(int n) {
   std::string out;
   for (int i = 0; i < n; ++i) out += "\r\n";
   return out;
-}
-
-// The moderator "Sam Sysop", the list GATEWD.LST, and `mode` on line 4.
-inline std::string Config(const std::string& mode, const std::string& list = "GATEWD.LST") {
-  return "Sam Sysop\r\n" + list + "\r\nspare\r\n" + mode + "\r\n";
-}
-
-// A DORINFO1.DEF for a caller on COM1 with 60 minutes left.
-inline std::string Dorinfo(const std::string& first, const std::string& last,
-                           const std::string& graphics = "1") {
-  return "Test BBS\r\nSam\r\nSysop\r\nCOM1\r\n2400 BAUD\r\n0\r\n" + first + "\r\n" + last +
-         "\r\nSomewhere\r\n" + graphics + "\r\n30\r\n60\r\n";
 }
 
 // The fake platform with a look at every idle wait, where the screen can be
@@ -71,21 +50,7 @@ class WatchedPlatform : public fake::FakePlatform {
 
 class RunTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    home_ = std::filesystem::current_path();
-    char pattern[] = "/tmp/gatewd-run-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    std::filesystem::current_path(dir_);
-  }
-  void TearDown() override {
-    std::filesystem::current_path(home_);
-    std::filesystem::remove_all(dir_);
-  }
-
-  void Write(const std::string& name, const std::string& bytes) {
-    std::ofstream(name, std::ios::binary) << bytes;
-  }
+  void Write(const std::string& name, const std::string& bytes) { dir_.Write(name, bytes); }
   std::optional<std::string> Read(const std::string& name) {
     std::ifstream in(name, std::ios::binary);
     if (!in) return std::nullopt;
@@ -95,7 +60,7 @@ class RunTest : public ::testing::Test {
   }
   std::vector<std::string> DirEntries() {
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir_))
+    for (const auto& e : std::filesystem::directory_iterator(dir_.Path()))
       names.push_back(e.path().filename().string());
     return names;
   }
@@ -121,8 +86,7 @@ class RunTest : public ::testing::Test {
   std::optional<VideoSurface> caught;
 
  private:
-  std::filesystem::path home_;
-  std::filesystem::path dir_;
+  TempDir dir_;
 };
 
 // One row of an expected screen: its whole text and the attribute of the

@@ -14,7 +14,7 @@
 
 #include "ReadFor.h"
 #include "platform/host/HostSerial.h"
-#include "unit/host/SerialReads.h"
+#include "SerialReads.h"
 
 namespace gw {
 namespace {

@@ -60,7 +60,7 @@ TEST_P(Verdict, ScreensCodeAndPauses) {
   const bool ansi = std::string(c.graphics) != "0";
   Write("GATEWD1.CFG", Config(c.mode));
   if (c.list) Write("GATEWD.LST", *c.list);
-  Write("DORINFO1.DEF", Dorinfo("JOHN", "DOE", c.graphics));
+  Write("DORINFO1.DEF", Dorinfo("JOHN", "DOE", {.graphics = c.graphics}));
   p.process.replaceError = 0;  // GATEEXIT starts
   CallerKeys({"x"});           // the refused caller's key, at idle 400
   if (!c.catchAfter.empty()) CatchScreenAfter(c.catchAfter);

@@ -38,7 +38,7 @@
 #include "app/GateWd.h"
 #include "fake/FakePlatform.h"
 #include "platform/Dos.h"
-#include "unit/files/TempDir.h"
+#include "support/TempDir.h"
 
 // The heap of this test program, counted for the memory proof: the bytes in
 // use and the highest mark since the last reset.

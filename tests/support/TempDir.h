@@ -1,5 +1,6 @@
-// A fresh directory under /tmp that the test works in: it is the current
-// directory while the object lives, and it is removed afterwards.
+// A fresh directory, removed with everything in it when the object goes;
+// an entered one is also the current directory while the object lives.
+// Shared by the unit, end-to-end, benchmark and fuzz code.
 #pragma once
 
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -17,16 +19,20 @@ namespace gw::test {
 
 class TempDir {
  public:
-  TempDir() {
-    char name[] = "/tmp/gw-files-XXXXXX";
-    if (::mkdtemp(name) == nullptr) throw std::runtime_error("mkdtemp");
+  enum class Enter { kNo, kYes };
+
+  explicit TempDir(Enter enter = Enter::kYes, const std::string& parent = "/tmp") {
+    std::string name = parent + "/gatewd-XXXXXX";
+    if (::mkdtemp(name.data()) == nullptr) throw std::runtime_error("mkdtemp");
     path_ = name;
-    old_ = std::filesystem::current_path();
-    std::filesystem::current_path(path_);
+    if (enter == Enter::kYes) {
+      old_ = std::filesystem::current_path();
+      std::filesystem::current_path(path_);
+    }
   }
   ~TempDir() {
     std::error_code ec;
-    std::filesystem::current_path(old_, ec);
+    if (!old_.empty()) std::filesystem::current_path(old_, ec);
     std::filesystem::remove_all(path_, ec);
   }
   TempDir(const TempDir&) = delete;
@@ -40,6 +46,7 @@ class TempDir {
     std::filesystem::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary) << bytes;
   }
+  // The file's bytes; empty when it is missing.
   std::string Read(const std::string& name) const {
     std::ifstream in(std::filesystem::path(path_) / name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -61,24 +68,19 @@ class OtherFileSystemDir {
   OtherFileSystemDir() {
     struct stat here, shm;
     if (::stat(".", &here) != 0 || ::stat("/dev/shm", &shm) != 0 || here.st_dev == shm.st_dev) return;
-    char name[] = "/dev/shm/gw-files-XXXXXX";
-    if (::mkdtemp(name) != nullptr) path_ = name;
+    try {
+      dir_.emplace(TempDir::Enter::kNo, "/dev/shm");
+    } catch (const std::runtime_error&) {
+      // no room there: Path() stays empty
+    }
   }
-  ~OtherFileSystemDir() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
-  OtherFileSystemDir(const OtherFileSystemDir&) = delete;
-  OtherFileSystemDir& operator=(const OtherFileSystemDir&) = delete;
 
-  const std::string& Path() const { return path_; }
-  std::string Read(const std::string& name) const {
-    std::ifstream in(path_ + "/" + name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  const std::string& Path() const { return dir_ ? dir_->Path() : none_; }
+  std::string Read(const std::string& name) const { return dir_ ? dir_->Read(name) : ""; }
 
  private:
-  std::string path_;
+  std::optional<TempDir> dir_;
+  std::string none_;
 };
 
 }  // namespace gw::test

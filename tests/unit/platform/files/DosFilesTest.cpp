@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/Dos.h"
-#include "unit/files/TempDir.h"
+#include "support/TempDir.h"
 
 namespace gw {
 namespace {

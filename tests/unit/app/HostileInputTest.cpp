@@ -16,7 +16,7 @@
 #include "app/ModeratorConfig.h"
 #include "fake/FakePlatform.h"
 #include "platform/Dos.h"
-#include "unit/files/TempDir.h"
+#include "support/TempDir.h"
 
 namespace gw {
 namespace {
