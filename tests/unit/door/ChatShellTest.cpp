@@ -74,25 +74,22 @@ TEST_F(ChatTest, WrapAtEightyColumns) {
       {std::string(78, 'a') + "\x7f" " bc", std::string(78, 'a') + "x bx\r\nbc"},
   };
   for (const Case& c : cases) {
-    fake::FakePlatform fp;
-    Door d{fp};
-    int mode = 0, f = 2, i = 0;
+    OwnDoor own;
     DoorSettingTable s = StandardSettings();
     s[16] = 0;
     DoorMessageTable m = StandardMessages(false);
     m[33] = "1";
-    d.DoorInit(m, s, mode, f, i);
-    fp.serial.sent.clear();
-    fp.LocalScan(scan::kAltC, true);
-    fp.CallerTypes(c.typed, 2);
-    fp.LocalKey('\x1b', 3);
-    fp.LocalKey('k', 4);
-    d.GetKey();
+    own.Start(m, s, true);
+    own.p.LocalScan(scan::kAltC, true);
+    own.p.CallerTypes(c.typed, 2);
+    own.p.LocalKey('\x1b', 3);
+    own.p.LocalKey('k', 4);
+    own.door.GetKey();
     std::string expected = c.expected;
     // Erase sequences stand as 'x' in the table for readability.
     std::string spelled;
     for (char ch : expected) spelled += ch == 'x' ? std::string("\b \b") : std::string(1, ch);
-    const std::string& sent = fp.serial.sent;
+    const std::string& sent = own.p.serial.sent;
     const size_t at = sent.find(", this is the Sysop.\r\n\r\n");
     ASSERT_NE(at, std::string::npos);
     const std::string typed = sent.substr(at + 24, sent.find("\r\n\r\nSysop Chat Mode Ended") - at - 24);
@@ -101,34 +98,30 @@ TEST_F(ChatTest, WrapAtEightyColumns) {
 }
 
 TEST_F(ChatTest, LockedChatKeyDoesNothing) {
-  fake::FakePlatform fp;
-  Door d{fp};
-  int mode = 0, f = 2, i = 0;
-  d.DoorInit(StandardMessages(true), StandardSettings(), mode, f, i);
-  fp.LocalScan(scan::kAltC, true);
-  fp.LocalKey('k', 1);
-  EXPECT_EQ(d.GetKey(), "k");
-  EXPECT_EQ(fp.serial.sent.find("Chat"), std::string::npos);
+  OwnDoor own;
+  own.Start();
+  own.p.LocalScan(scan::kAltC, true);
+  own.p.LocalKey('k', 1);
+  EXPECT_EQ(own.door.GetKey(), "k");
+  EXPECT_EQ(own.p.serial.sent.find("Chat"), std::string::npos);
 }
 
 TEST_F(ChatTest, TimeLimitCutsTheChatShort) {
-  fake::FakePlatform fp;
-  Door d{fp};
-  int mode = 0, f = 2, i = 0;
+  OwnDoor own;
   DoorSettingTable s = StandardSettings();
   s[16] = 0;
   DoorMessageTable m = StandardMessages(true, "John Smith", "2400 Baud", "1");
   m[35] = "1";
-  fp.serial.fossilAnswers = true;  // a line: the shut-down keeps the status area
-  d.DoorInit(m, s, mode, f, i);
-  fp.LocalScan(scan::kAltC, true);
+  own.p.serial.fossilAnswers = true;  // a line: the shut-down keeps the status area
+  own.Start(m, s);
+  own.p.LocalScan(scan::kAltC, true);
   try {
-    d.GetKey();
+    own.door.GetKey();
     FAIL();
   } catch (const ProgramExit& e) {
     EXPECT_EQ(e.code, 0);
   }
-  EXPECT_EQ(fp.Row(24).substr(69, 10), "Exceeded  ");
+  EXPECT_EQ(own.p.Row(24).substr(69, 10), "Exceeded  ");
 }
 
 class ShellTest : public DoorTest {};

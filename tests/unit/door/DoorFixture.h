@@ -56,6 +56,22 @@ inline DoorSettingTable StandardSettings() {
   return {0, 55, 15, 120, 18, 72, 23, 1, 27, 1, 0, 5, 1, 120, 1, 0, 1, 1, 42, 1, 1};
 }
 
+// A door on a platform of its own, for a test that needs one beside the
+// fixture's or a fresh one per case: set the platform up, then Start it.
+struct OwnDoor {
+  fake::FakePlatform p;
+  Door door{p};
+  int linkMode = 0, flow = 2, irq = 0;
+
+  // Starts the door from the standard tables, or from the ones given with
+  // the test's changes; the caller's bytes so far are dropped when `quiet`.
+  void Start(const DoorMessageTable& messages = StandardMessages(true),
+             const DoorSettingTable& settings = StandardSettings(), bool quiet = false) {
+    door.DoorInit(messages, settings, linkMode, flow, irq);
+    if (quiet) p.serial.sent.clear();
+  }
+};
+
 class DoorTest : public ::testing::Test {
  protected:
   fake::FakePlatform p;

@@ -34,17 +34,15 @@ TEST_F(DoorTest, HotKeyConditions) {
       {scan::kAltC, 16, 1, false}, {0x1E /* ALT-A */, 0, 0, false},
   };
   for (const Case& c : cases) {
-    fake::FakePlatform fp;
-    Door d{fp};
-    int mode = 0, f = 2, i = 0;
+    OwnDoor own;
     DoorSettingTable s = StandardSettings();
     if (c.setting != 0) s[c.setting] = static_cast<int16_t>(c.value);
-    d.DoorInit(StandardMessages(true), s, mode, f, i);
-    fp.LocalScan(c.scanCode, true);
-    fp.LocalKey('k', 1);
+    own.Start(StandardMessages(true), s);
+    own.p.LocalScan(c.scanCode, true);
+    own.p.LocalKey('k', 1);
     std::optional<int> code;
     try {
-      EXPECT_EQ(d.GetKey(), "k");  // the hot key was swallowed
+      EXPECT_EQ(own.door.GetKey(), "k");  // the hot key was swallowed
     } catch (const ProgramExit& e) {
       code = e.code;
     }
@@ -106,15 +104,13 @@ TEST_F(DoorTest, StatusAreaWithoutHelpRowAndHidden) {
   EXPECT_EQ(p.Row(24), std::string(80, ' '));
   EXPECT_EQ(p.Row(25).substr(0, 11), " John Smith");
 
-  fake::FakePlatform fp;
-  Door d{fp};
-  int mode = 0, f = 2, i = 0;
+  OwnDoor own;
   DoorSettingTable s = StandardSettings();
   s[17] = 0;
-  d.DoorInit(StandardMessages(true), s, mode, f, i);
-  EXPECT_EQ(fp.Row(25), std::string(80, ' '));
-  d.StatusMessage(" Hanging Up...");
-  EXPECT_EQ(fp.Row(25).substr(32, 14), " Hanging Up...");
+  own.Start(StandardMessages(true), s);
+  EXPECT_EQ(own.p.Row(25), std::string(80, ' '));
+  own.door.StatusMessage(" Hanging Up...");
+  EXPECT_EQ(own.p.Row(25).substr(32, 14), " Hanging Up...");
 }
 
 TEST_F(DoorTest, LongNameRunsIntoTheConnectionField) {

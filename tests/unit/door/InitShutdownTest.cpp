@@ -22,14 +22,12 @@ TEST_F(DoorTest, PortTextDecidesTheSession) {
     bool local;
   } cases[] = {{"0", true}, {"", true}, {"COM1", true}, {" 2", false}, {"2", false}};
   for (const Case& c : cases) {
-    fake::FakePlatform fp;
-    Door d{fp};
-    int mode = 0, f = 2, i = 0;
+    OwnDoor own;
     DoorMessageTable m = StandardMessages(true);
     m[33] = c.port;
-    d.DoorInit(m, StandardSettings(), mode, f, i);
-    EXPECT_EQ(d.LocalMode(), c.local) << c.port;
-    EXPECT_EQ(fp.serial.calls.empty(), c.local) << c.port;
+    own.Start(m);
+    EXPECT_EQ(own.door.LocalMode(), c.local) << c.port;
+    EXPECT_EQ(own.p.serial.calls.empty(), c.local) << c.port;
   }
 }
 
@@ -53,11 +51,10 @@ TEST_F(DoorTest, NoFossilMeansUartAndLinkModeOneSkipsTheProbe) {
   EXPECT_EQ(p.serial.calls[1], "Open 1 2 0");
   EXPECT_EQ(door.Messages()[32], "2400 Baud");
 
-  fake::FakePlatform fp;
-  Door d{fp};
-  int mode = 1, f = 2, i = 0;
-  d.DoorInit(messages, settings, mode, f, i);
-  EXPECT_EQ(fp.serial.calls[0], "Open 1 2 0");
+  OwnDoor own;
+  own.linkMode = 1;
+  own.Start(messages, settings);
+  EXPECT_EQ(own.p.serial.calls[0], "Open 1 2 0");
 }
 
 TEST_F(DoorTest, PortThatCannotBeOpenedEndsCleanlyWithAMessage) {
@@ -88,20 +85,17 @@ TEST_F(DoorTest, ShutdownSendsOnlyTheResetToAnsiAndNothingToPlainCallers) {
   EXPECT_EQ(p.serial.calls.back(), "Close");
   EXPECT_EQ(p.Row(25).substr(28, 21), "  Returning to BBS...");
 
-  fake::FakePlatform fp;
-  Door plain{fp};
-  int mode = 0, f = 2, i = 0;
+  OwnDoor own;
   DoorMessageTable m = StandardMessages(false);
   m[33] = "1";
   m[34] = "0";
-  plain.DoorInit(m, StandardSettings(), mode, f, i);
-  fp.serial.sent.clear();
+  own.Start(m, StandardSettings(), true);
   try {
-    plain.DoorShutdown();
+    own.door.DoorShutdown();
   } catch (const ProgramExit& e) {
     EXPECT_EQ(e.code, 0);
   }
-  EXPECT_EQ(fp.serial.sent, "");
+  EXPECT_EQ(own.p.serial.sent, "");
 }
 
 TEST_F(DoorTest, LocalShutdownClearsTheWholeScreen) {

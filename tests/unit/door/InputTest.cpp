@@ -72,18 +72,15 @@ TEST_F(InputTest, InputLineEscapeClearsAndFullFieldDropsKeys) {
 }
 
 TEST_F(InputTest, InputLineInPlainTextStillDrawsTheField) {
-  fake::FakePlatform fp;
-  Door d{fp};
-  int mode = 0, f = 2, i = 0;
+  OwnDoor own;
   DoorMessageTable m = StandardMessages(false);
   m[33] = "1";
   m[34] = "0";
-  d.DoorInit(m, StandardSettings(), mode, f, i);
-  fp.serial.sent.clear();
-  fp.CallerTypes("a\r");
-  EXPECT_EQ(d.InputLine("", 15, 4, 35), "a");
-  d.Flush();
-  EXPECT_EQ(fp.serial.sent, std::string(35, ' ') + "\x1b[35Da\r\n");
+  own.Start(m, StandardSettings(), true);
+  own.p.CallerTypes("a\r");
+  EXPECT_EQ(own.door.InputLine("", 15, 4, 35), "a");
+  own.door.Flush();
+  EXPECT_EQ(own.p.serial.sent, std::string(35, ' ') + "\x1b[35Da\r\n");
 }
 
 TEST_F(InputTest, PurgeInputDropsKeysFromBothSides) {

@@ -31,15 +31,13 @@ TEST_F(OutputTest, ColourCodeSendsOnlyWhatChanges) {
       {"0", 0x07, 15, 4, ""},
   };
   for (const Case& c : cases) {
-    fake::FakePlatform fp;
-    Door d{fp};
-    int mode = 0, f = 2, i = 0;
+    OwnDoor own;
     DoorMessageTable m = StandardMessages(true);
     m[33] = "1";
     m[34] = c.graphics;
-    d.DoorInit(m, StandardSettings(), mode, f, i);
-    d.LocalScreen().EmulateText(std::string{'\x16', '\x01', static_cast<char>(c.attr)});
-    EXPECT_EQ(d.ColourCode(c.fg, c.bg), c.code) << c.graphics << " " << int(c.attr);
+    own.Start(m);
+    own.door.LocalScreen().EmulateText(std::string{'\x16', '\x01', static_cast<char>(c.attr)});
+    EXPECT_EQ(own.door.ColourCode(c.fg, c.bg), c.code) << c.graphics << " " << int(c.attr);
   }
 }
 
@@ -49,22 +47,18 @@ TEST_F(OutputTest, CentreTextPrefixForEachLevel) {
   EXPECT_EQ(door.CentreText(ten), "\r" + std::string(35, ' ') + ten);
   EXPECT_EQ(door.CentreText(std::string(79, 'x')), std::string(79, 'x'));
 
-  fake::FakePlatform fa;
-  Door ansi{fa};
-  int mode = 0, f = 2, i = 0;
+  OwnDoor ansi;
   DoorMessageTable m = StandardMessages(true);
   m[33] = "1";
-  ansi.DoorInit(m, StandardSettings(), mode, f, i);
-  EXPECT_EQ(ansi.CentreText(ten), "\x1b[34C" + ten);
+  ansi.Start(m);
+  EXPECT_EQ(ansi.door.CentreText(ten), "\x1b[34C" + ten);
 
-  fake::FakePlatform fv;
-  Door avt{fv};
+  OwnDoor avt;
   m[34] = "2";
-  mode = 0;
-  avt.DoorInit(m, StandardSettings(), mode, f, i);
-  avt.PrintText("\r\n\r\n");
+  avt.Start(m);
+  avt.door.PrintText("\r\n\r\n");
   const std::string avatarPrefix{'\x16', '\x08', 3, 35};
-  EXPECT_EQ(avt.CentreText(ten), avatarPrefix + ten);
+  EXPECT_EQ(avt.door.CentreText(ten), avatarPrefix + ten);
 }
 
 TEST_F(OutputTest, RemoteFirstThenLocalAndTheBellStaysRemote) {

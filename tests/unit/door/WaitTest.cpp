@@ -151,22 +151,19 @@ TEST_F(GatherTest, EveryEndingSendsWhatIsGatheredFirst) {
       {"line closed", [](Door& d) { d.LinkClose(); }, "Close"},
   };
   for (const Case& c : cases) {
-    fake::FakePlatform fp;
-    Door d{fp};
-    int mode = 0, f = 2, i = 0;
+    OwnDoor own;
     DoorMessageTable m = StandardMessages(true);
     m[33] = "1";
-    d.DoorInit(m, StandardSettings(), mode, f, i);
-    fp.serial.sent.clear();
-    d.PrintLine("one");
-    d.RingBell();
-    d.PrintText("two");
+    own.Start(m, StandardSettings(), true);
+    own.door.PrintLine("one");
+    own.door.RingBell();
+    own.door.PrintText("two");
     try {
-      c.end(d);
+      c.end(own.door);
     } catch (const ProgramExit&) {
     }
-    EXPECT_EQ(fp.serial.sent.substr(0, std::string_view(kPrinted).size()), kPrinted) << c.name;
-    EXPECT_EQ(fp.serial.calls.back(), c.last) << c.name;
+    EXPECT_EQ(own.p.serial.sent.substr(0, std::string_view(kPrinted).size()), kPrinted) << c.name;
+    EXPECT_EQ(own.p.serial.calls.back(), c.last) << c.name;
   }
 }
 
