@@ -13,25 +13,16 @@
 #include <sstream>
 #include <string>
 
+#include "support/TempDir.h"
+
 namespace gw {
 namespace {
 
 class CallLogTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/gatewd-log-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-  std::string Read(const std::string& name) const {
-    std::ifstream in(Path(name), std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  std::string dir_;
+  std::string Path(const std::string& name) const { return dir_.Path() + "/" + name; }
+  std::string Read(const std::string& name) const { return dir_.Read(name); }
+  const test::TempDir dir_{test::TempDir::Enter::kNo};
 };
 
 TEST_F(CallLogTest, ManyNodesAtOnceGiveWholeLines) {

@@ -16,6 +16,7 @@
 #include "platform/Dos.h"
 #include "platform/host/HostProcess.h"
 #include "platform/host/HostSignals.h"
+#include "support/TempDir.h"
 
 namespace gw {
 namespace {
@@ -26,11 +27,6 @@ namespace fs = std::filesystem;
 class HostProcessTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "gatewd-proc-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-    old_ = fs::current_path();
-    fs::current_path(dir_);
     ASSERT_EQ(pipe2(keys_, O_CLOEXEC), 0);
     ASSERT_EQ(pipe2(screen_, O_CLOEXEC), 0);
     close(keys_[1]);  // the shell reads end of input at once
@@ -38,8 +34,6 @@ class HostProcessTest : public ::testing::Test {
     unsetenv("COMSPEC");
   }
   void TearDown() override {
-    fs::current_path(old_);
-    fs::remove_all(dir_);
     close(keys_[0]);
     if (screen_[0] >= 0) close(screen_[0]);
     if (screen_[1] >= 0) close(screen_[1]);
@@ -92,7 +86,7 @@ class HostProcessTest : public ::testing::Test {
   int screen_[2] = {-1, -1};
 
  private:
-  fs::path dir_, old_;
+  test::TempDir dir_;
   std::vector<std::string> saved_;
 };
 

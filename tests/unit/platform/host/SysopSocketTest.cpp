@@ -15,6 +15,7 @@
 #include <string>
 
 #include "ReadFor.h"
+#include "support/TempDir.h"
 
 namespace gw {
 namespace {
@@ -56,16 +57,8 @@ int AcceptWhenReady(SysopSocket& s) {
 
 class SysopSocketTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "gatewd-sysop-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir = tmpl;
-    path = dir + "/console.sock";
-    value = "unix:" + path;
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
-  std::string dir, path, value;
+  const test::TempDir scratch{test::TempDir::Enter::kNo};
+  const std::string dir = scratch.Path(), path = dir + "/console.sock", value = "unix:" + path;
 };
 
 TEST_F(SysopSocketTest, ListensOnlyWhenAskedProperly) {
