@@ -80,8 +80,9 @@ void runStartup(Platform& platform, Door& door, const DosFiles& files, std::stri
 
   DoorMessageTable messages = fillDoorMessages(session, colours);
   const DoorSettingTable settings = fillDoorSettings();
-  writeLabel(messages[24], kEmulationLabelColumn, emulationLabel(session.graphicsMode));
-  writeLabel(messages[24], kMultitaskerLabelColumn, multitaskerLabel(door.DetectMultitasker()));
+  std::string& keyHelp = messages[DoorMessage::kKeyHelpLine];
+  writeLabel(keyHelp, kEmulationLabelColumn, emulationLabel(session.graphicsMode));
+  writeLabel(keyHelp, kMultitaskerLabelColumn, multitaskerLabel(door.DetectMultitasker()));
 
   int linkMode = kLinkFossil;
   int flowCode = kFlowRtsCts;

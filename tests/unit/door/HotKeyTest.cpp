@@ -27,18 +27,22 @@ TEST_F(DoorTest, AltHOnALineDropsDtrAndShowsTheNotice) {
 TEST_F(DoorTest, HotKeyConditions) {
   struct Case {
     uint8_t scanCode;
-    int setting, value;
+    std::optional<DoorSetting> setting;
+    int value;
     bool ends;
   } cases[] = {
-      {scan::kAltX, 12, 1, true},  {scan::kAltR, 12, 1, true},  {scan::kAltX, 12, 0, false},
-      {scan::kAltC, 16, 1, false}, {0x1E /* ALT-A */, 0, 0, false},
+      {scan::kAltX, DoorSetting::kExitKeys, 1, true},
+      {scan::kAltR, DoorSetting::kExitKeys, 1, true},
+      {scan::kAltX, DoorSetting::kExitKeys, 0, false},
+      {scan::kAltC, DoorSetting::kChatLock, 1, false},
+      {0x1E /* ALT-A */, std::nullopt, 0, false},
   };
   for (const Case& c : cases) {
     fake::FakePlatform fp;
     Door d{fp};
     int mode = 0, f = 2, i = 0;
     DoorSettingTable s = StandardSettings();
-    if (c.setting != 0) s[c.setting] = static_cast<int16_t>(c.value);
+    if (c.setting) s[*c.setting] = static_cast<int16_t>(c.value);
     d.DoorInit(StandardMessages(true), s, mode, f, i);
     fp.LocalScan(c.scanCode, true);
     fp.LocalKey('k', 1);
@@ -93,7 +97,7 @@ TEST_F(DoorTest, LostCarrierAtAPromptEndsTheCallWithoutDroppingDtr) {
 
 TEST_F(DoorTest, CarrierWatchOffIgnoresALostCarrier) {
   p.serial.fossilAnswers = true;
-  settings[7] = 0;
+  settings[DoorSetting::kCarrierWatch] = 0;
   Start("1");
   p.serial.carrierLostAt = 0;
   p.CallerTypes("x", 50);
@@ -101,7 +105,7 @@ TEST_F(DoorTest, CarrierWatchOffIgnoresALostCarrier) {
 }
 
 TEST_F(DoorTest, StatusAreaWithoutHelpRowAndHidden) {
-  settings[6] = 24;
+  settings[DoorSetting::kLastTextRow] = 24;
   Start("0");
   EXPECT_EQ(p.Row(24), std::string(80, ' '));
   EXPECT_EQ(p.Row(25).substr(0, 11), " John Smith");
@@ -110,7 +114,7 @@ TEST_F(DoorTest, StatusAreaWithoutHelpRowAndHidden) {
   Door d{fp};
   int mode = 0, f = 2, i = 0;
   DoorSettingTable s = StandardSettings();
-  s[17] = 0;
+  s[DoorSetting::kStatusLineShown] = 0;
   d.DoorInit(StandardMessages(true), s, mode, f, i);
   EXPECT_EQ(fp.Row(25), std::string(80, ' '));
   d.StatusMessage(" Hanging Up...");
@@ -118,7 +122,7 @@ TEST_F(DoorTest, StatusAreaWithoutHelpRowAndHidden) {
 }
 
 TEST_F(DoorTest, LongNameRunsIntoTheConnectionField) {
-  messages[30] = std::string(50, 'N');
+  messages[DoorMessage::kCallerName] = std::string(50, 'N');
   Start("0");
   EXPECT_EQ(p.Row(25).substr(1, 40), std::string(40, 'N'));
   EXPECT_EQ(p.Row(25).substr(41, 10), "Local Mode");

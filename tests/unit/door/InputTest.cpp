@@ -76,8 +76,8 @@ TEST_F(InputTest, InputLineInPlainTextStillDrawsTheField) {
   Door d{fp};
   int mode = 0, f = 2, i = 0;
   DoorMessageTable m = StandardMessages(false);
-  m[33] = "1";
-  m[34] = "0";
+  m[DoorMessage::kCommPort] = "1";
+  m[DoorMessage::kGraphicsMode] = "0";
   d.DoorInit(m, StandardSettings(), mode, f, i);
   fp.serial.sent.clear();
   fp.CallerTypes("a\r");

@@ -35,8 +35,8 @@ TEST_F(OutputTest, ColourCodeSendsOnlyWhatChanges) {
     Door d{fp};
     int mode = 0, f = 2, i = 0;
     DoorMessageTable m = StandardMessages(true);
-    m[33] = "1";
-    m[34] = c.graphics;
+    m[DoorMessage::kCommPort] = "1";
+    m[DoorMessage::kGraphicsMode] = c.graphics;
     d.DoorInit(m, StandardSettings(), mode, f, i);
     d.LocalScreen().EmulateText(std::string{'\x16', '\x01', static_cast<char>(c.attr)});
     EXPECT_EQ(d.ColourCode(c.fg, c.bg), c.code) << c.graphics << " " << int(c.attr);
@@ -53,13 +53,13 @@ TEST_F(OutputTest, CentreTextPrefixForEachLevel) {
   Door ansi{fa};
   int mode = 0, f = 2, i = 0;
   DoorMessageTable m = StandardMessages(true);
-  m[33] = "1";
+  m[DoorMessage::kCommPort] = "1";
   ansi.DoorInit(m, StandardSettings(), mode, f, i);
   EXPECT_EQ(ansi.CentreText(ten), "\x1b[34C" + ten);
 
   fake::FakePlatform fv;
   Door avt{fv};
-  m[34] = "2";
+  m[DoorMessage::kGraphicsMode] = "2";
   mode = 0;
   avt.DoorInit(m, StandardSettings(), mode, f, i);
   avt.PrintText("\r\n\r\n");

@@ -46,8 +46,8 @@ Outcome RunScenario(const Scenario& s, bool jump) {
   Door door{p};
   DoorMessageTable messages = StandardMessages(true, "John Smith", "2400 Baud", "1", "1", s.minutes);
   DoorSettingTable settings = StandardSettings();
-  settings[3] = static_cast<int16_t>(s.inactivity);
-  settings[16] = 0;
+  settings[DoorSetting::kInactivitySeconds] = static_cast<int16_t>(s.inactivity);
+  settings[DoorSetting::kChatLock] = 0;
   int linkMode = 0, flow = 2, irq = 0;
   if (s.chat) p.LocalScan(scan::kAltC, true);
   Outcome run;
@@ -155,7 +155,7 @@ TEST_F(GatherTest, EveryEndingSendsWhatIsGatheredFirst) {
     Door d{fp};
     int mode = 0, f = 2, i = 0;
     DoorMessageTable m = StandardMessages(true);
-    m[33] = "1";
+    m[DoorMessage::kCommPort] = "1";
     d.DoorInit(m, StandardSettings(), mode, f, i);
     fp.serial.sent.clear();
     d.PrintLine("one");
