@@ -53,6 +53,7 @@ class HostPlatform : public Platform {
   LocalConsole& Console() override { return *console_; }
   SerialDriver& Serial() override { return serial_; }
   ProcessServices& Process() override { return *process_; }
+  const DosFiles& Files() override { return files_; }
   void NextDue(uint32_t tick) override;
   // Raises ProgramExit when a hang-up or termination signal arrives in a
   // session without a line (with a line it is the carrier that is lost).
@@ -66,6 +67,7 @@ class HostPlatform : public Platform {
   ConsoleChoice choice_;
   std::unique_ptr<HostConsole> console_;
   HostSerial serial_;
+  const DosFiles files_;  // drives from the environment
   std::unique_ptr<HostProcess> process_;
   SysopSocket sysop_;
   bool told_ = false;

@@ -194,13 +194,15 @@ TEST_F(RunTest, RemovalFailureSections) {
     const ModeratorConfig config{"Sam Sysop", c.list, "", "1"};
     RunState run{true};
     const FailingFiles files(c.fail, c.failing);
-    Moderation m{p, door, files, session, colours, config, run};
+    p.files = &files;
+    Moderation m{p, door, session, colours, config, run};
     for (char ch : std::string("bob\r")) p.LocalKey(ch);
 
     EXPECT_THROW(removeName(m), DosError) << c.list << " " << c.failing;
     EXPECT_EQ(run.section, c.line) << c.list << " " << c.failing;
     EXPECT_EQ(Read(c.list), Records(c.names));  // the list is never lost
   }
+  p.files = &p.hostFiles;
 }
 
 }  // namespace
