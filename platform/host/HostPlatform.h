@@ -1,6 +1,7 @@
 // The production platform: the host's clock, the terminal the door was
-// started on as the local console, the serial drivers, the signals and the
-// process services, and the idle wait that sleeps in poll on all of them.
+// started on as the local console, the serial drivers, the signals, the
+// process services and the DOS files, and the idle wait that sleeps in poll
+// on all of them.
 //
 // The local console is the terminal on standard input and output, unless a
 // GATEWD_COM<n> names `stdio` or anything else that is standard input or

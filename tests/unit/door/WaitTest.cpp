@@ -33,7 +33,7 @@ struct Outcome {
 struct Scenario {
   const char* name;
   const char* minutes;
-  int inactivity;      // settings entry 3
+  int inactivity;      // the inactivity seconds
   uint32_t startTick;
   bool chat;           // ALT-C waits at the start
   uint64_t mostIdles;  // when jumping to what is due
