@@ -63,31 +63,32 @@ TEST(ColourStrings, SetOnlyForAnsiOrBetterAsText) {
 }
 
 TEST(DoorMessages, CarryTheSessionAndColours) {
+  using enum DoorMessage;
   DoorSession s{"John Smith", "", "2400 Baud", "2", "1", "45"};
   const DoorMessageTable m = fillDoorMessages(s, fillColourStrings("1"));
-  EXPECT_EQ(m[DoorMessage::kChatEntered], "\x1b[0m\f\r\n\r\n\x1b[1mSysop Chat Mode Entered...");
-  EXPECT_EQ(m[DoorMessage::kChatEscHint], "\xFE ESC to End Chat Mode\r\n");
-  EXPECT_EQ(m[DoorMessage::kChatGreeting], "\r\nHello John Smith, this is the Sysop.\r\n");
-  EXPECT_EQ(m[DoorMessage::kMorePrompt], "\x1b[1m\x1b[32mMore \x1b[33mY\x1b[32m/\x1b[33mN\x1b[32m ? ");
-  EXPECT_EQ(m[DoorMessage::kMorePromptErase], "\x1b[0m\b\b\b\b\b\b\b\b\b\b\b\b");
-  EXPECT_EQ(m[DoorMessage::kShellBanner], "\x1b[0mSysop DOS Shell Function:\r\n\r\nType EXIT to return to door");
-  EXPECT_EQ(m[DoorMessage::kKeyHelpLine].size(), 80u);
-  EXPECT_EQ(m[DoorMessage::kKeyHelpLine].substr(0, 48), " ALT: H/Hangup  X/Xit to BBS  -/- time  +/+ time");
-  using enum DoorMessage;
+  EXPECT_EQ(m[kChatEntered], "\x1b[0m\f\r\n\r\n\x1b[1mSysop Chat Mode Entered...");
+  EXPECT_EQ(m[kChatEscHint], "\xFE ESC to End Chat Mode\r\n");
+  EXPECT_EQ(m[kChatGreeting], "\r\nHello John Smith, this is the Sysop.\r\n");
+  EXPECT_EQ(m[kMorePrompt], "\x1b[1m\x1b[32mMore \x1b[33mY\x1b[32m/\x1b[33mN\x1b[32m ? ");
+  EXPECT_EQ(m[kMorePromptErase], "\x1b[0m\b\b\b\b\b\b\b\b\b\b\b\b");
+  EXPECT_EQ(m[kShellBanner], "\x1b[0mSysop DOS Shell Function:\r\n\r\nType EXIT to return to door");
+  EXPECT_EQ(m[kKeyHelpLine].size(), 80u);
+  EXPECT_EQ(m[kKeyHelpLine].substr(0, 48), " ALT: H/Hangup  X/Xit to BBS  -/- time  +/+ time");
   const std::string fields[] = {m[kCallerName], m[kCallerLocation], m[kConnectSpeed],
                                 m[kCommPort],   m[kGraphicsMode],   m[kMinutesLeft]};
   const std::string want[] = {"John Smith", "", "2400 Baud", "2", "1", "45"};
   for (int i = 0; i < 6; ++i) EXPECT_EQ(fields[i], want[i]) << "entry " << 30 + i;
-  EXPECT_EQ(m[DoorMessage::kLocalModeLabel], "Local Mode");
-  EXPECT_EQ(m[DoorMessage::kMinutesSuffix], " min. ");
+  EXPECT_EQ(m[kLocalModeLabel], "Local Mode");
+  EXPECT_EQ(m[kMinutesSuffix], " min. ");
 }
 
 TEST(DoorMessages, PlainTextHasNoEscapes) {
+  using enum DoorMessage;
   const DoorMessageTable m = fillDoorMessages(noDropFileSession(), fillColourStrings("0"));
-  EXPECT_EQ(m[DoorMessage::kSysopTypingColour], "");
-  EXPECT_EQ(m[DoorMessage::kCallerTypingColour], "");
-  EXPECT_EQ(m[DoorMessage::kInactivityHangUp], "\r\n**** User inactivity timeout, Hanging Up...");
-  EXPECT_EQ(m[DoorMessage::kTimeLimitExceeded], "\r\n\r\n**** Time Limit Exceeded. Call Back Tomorrow ****\r\n\r\n");
+  EXPECT_EQ(m[kSysopTypingColour], "");
+  EXPECT_EQ(m[kCallerTypingColour], "");
+  EXPECT_EQ(m[kInactivityHangUp], "\r\n**** User inactivity timeout, Hanging Up...");
+  EXPECT_EQ(m[kTimeLimitExceeded], "\r\n\r\n**** Time Limit Exceeded. Call Back Tomorrow ****\r\n\r\n");
   int entry = 0;
   for (const std::string& text : m) {
     ++entry;
@@ -99,7 +100,8 @@ TEST(DoorMessages, PlainTextHasNoEscapes) {
 TEST(DoorSettings, HoldTheTwentyValues) {
   const DoorSettingTable s = fillDoorSettings();
   const std::vector<int16_t> inOrder(s.begin(), s.end());
-  const std::vector<int16_t> want = {55, 15, 120, 18, 72, 23, 1, 27, 1, 0, 5, 1, 120, 1, 0, 1, 1, 42, 1, 1};
+  const std::vector<int16_t> want = {55, 15, 120, 18, 72, 23, 1, 27, 1, 0,
+                                     5,  1,  120, 1,  0,  1,  1, 42, 1, 1};
   EXPECT_EQ(inOrder, want);
 }
 
