@@ -105,7 +105,8 @@ void runAccessCheck(Moderation& m) {
     ModeratorMenu(m);
   }
   m.door.TickPause(kVerifyPause);
-  const bool listed = AccessList(m.files, m.config.listPath).contains(m.session.callerName);
+  const bool listed =
+      AccessList(m.platform.Files(), m.config.listPath).contains(m.session.callerName);
 
   m.run.section = section::kVerdict;
   AccessMode mode;

@@ -16,14 +16,12 @@
 #include "app/Tables.h"
 #include "door/Door.h"
 #include "platform/Platform.h"
-#include "platform/files/DosFiles.h"
 
 namespace gw {
 
 struct Moderation {
   Platform& platform;
   Door& door;
-  const DosFiles& files;
   const DoorSession& session;   // callerName already in proper case
   const ColourStrings& colours;
   const ModeratorConfig& config;

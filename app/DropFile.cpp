@@ -193,8 +193,8 @@ DropFileKind dropFileKind(std::string_view p) {
   return kind;
 }
 
-DoorSession readDropFile(std::string_view dropPath, const DosFiles& files, Platform& platform,
-                         std::string* node) {
+DoorSession readDropFile(std::string_view dropPath, Platform& platform, std::string* node) {
+  const DosFiles& files = platform.Files();
   const DropFileKind kind = files.FEXIST(dropPath) ? dropFileKind(dropPath) : DropFileKind::None;
   std::optional<DoorSession> session;
   try {

@@ -35,8 +35,7 @@ DropFileKind dropFileKind(std::string_view dropPath);
 // a malformed DOOR32.SYS shows the drop-file error screen on the local
 // console and throws ProgramExit{0}. `node`, when given, gets the node
 // number the file names (DOOR32.SYS), else stays as it is.
-DoorSession readDropFile(std::string_view dropPath, const DosFiles& files, Platform& platform,
-                         std::string* node = nullptr);
+DoorSession readDropFile(std::string_view dropPath, Platform& platform, std::string* node = nullptr);
 
 // How a DOOR32.SYS hands the caller's line down: comm type 0 local, 1 the
 // BBS's serial descriptor, 2 its telnet socket; `handle` is the descriptor.
@@ -45,7 +44,8 @@ struct Door32Line {
   int handle = -1;
 };
 // The line of the DOOR32.SYS at `dropPath`; nothing for another kind, a
-// missing file or a malformed one (its reader shows the error screen).
+// missing file or a malformed one (its reader shows the error screen). Read
+// before the platform exists, so the files come in on their own.
 std::optional<Door32Line> readDoor32Line(std::string_view dropPath, const DosFiles& files);
 
 // The drop-file error screen, then ProgramExit{0}.

@@ -31,10 +31,10 @@ std::string fourDigits(int n) {
 
 // Appends the failure to the log; a message for the sysop when even that
 // fails.
-std::string logFailure(const DosFiles& files, TickSource& clock, int number, unsigned line) {
+std::string logFailure(Platform& platform, int number, unsigned line) {
   try {
-    files.AppendLine(std::string(kProgramTitle) + ".ERR",
-                     errorLogLine(number, line, clock.LocalNow()));
+    platform.Files().AppendLine(std::string(kProgramTitle) + ".ERR",
+                                errorLogLine(number, line, platform.Clock().LocalNow()));
   } catch (const DosError& e) {
     return std::string(kProgramName) + ": error " + NumberText(e.number) + " in line " +
            NumberText(section::kTrap) + " while logging error " + NumberText(number) +
@@ -52,8 +52,7 @@ std::string errorLogLine(int number, unsigned line, const DateTime& when) {
          ":" + twoDigits(when.second);
 }
 
-std::string errorTrap(Door& door, const DosFiles& files, TickSource& clock, int number,
-                      unsigned line) {
+std::string errorTrap(Door& door, Platform& platform, int number, unsigned line) {
   try {
     door.BlankLines(3);
     door.PrintLine("<ERROR><ERROR><ERROR><ERROR><ERROR><ERROR><ERROR>");
@@ -62,11 +61,11 @@ std::string errorTrap(Door& door, const DosFiles& files, TickSource& clock, int 
     door.PrintLine("");
   } catch (ProgramExit& e) {
     // The call ended while the banner went out; the log still gets its line.
-    std::string message = logFailure(files, clock, number, line);
+    std::string message = logFailure(platform, number, line);
     if (e.message.empty()) e.message = std::move(message);
     throw;
   }
-  return logFailure(files, clock, number, line);
+  return logFailure(platform, number, line);
 }
 
 }  // namespace gw

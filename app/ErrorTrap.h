@@ -14,8 +14,7 @@
 #include <string_view>
 
 #include "door/Door.h"
-#include "platform/Ticks.h"
-#include "platform/files/DosFiles.h"
+#include "platform/Platform.h"
 
 namespace gw {
 
@@ -66,7 +65,6 @@ std::string errorLogLine(int number, unsigned line, const DateTime& when);
 // line to the log. Gives an empty text, or, when the trap itself failed, a
 // message for the sysop's terminal. A framework ending during the banner
 // (time limit, lost carrier) still leaves the failure in the log.
-std::string errorTrap(Door& door, const DosFiles& files, TickSource& clock, int number,
-                      unsigned line);
+std::string errorTrap(Door& door, Platform& platform, int number, unsigned line);
 
 }  // namespace gw

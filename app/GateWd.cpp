@@ -9,7 +9,6 @@
 #include "app/Startup.h"
 #include "app/Tables.h"
 #include "door/Door.h"
-#include "platform/files/DosFiles.h"
 
 namespace gw {
 
@@ -25,14 +24,13 @@ ProgramExit endBeforeTrap(Door& door, RunState& run, int number) {
   return ProgramExit{0, std::string(kProgramName) + ": " + run.failure};
 }
 
-ProgramExit trapFailure(Door& door, const DosFiles& files, Platform& platform,
-                        RunState& run, const DosError& error) {
+ProgramExit trapFailure(Door& door, Platform& platform, RunState& run, const DosError& error) {
   if (!run.trapArmed) return endBeforeTrap(door, run, error.number);
   const unsigned line = error.inFramework ? section::kStartup : run.section;
   run.failure = failureText(error.number, line, run);
   std::string message;
   try {
-    message = errorTrap(door, files, platform.Clock(), error.number, line);
+    message = errorTrap(door, platform, error.number, line);
     door.DoorShutdown();
   } catch (ProgramExit& exit) {
     if (exit.message.empty()) exit.message = std::move(message);
@@ -69,16 +67,15 @@ ProgramExit RunGateWd(Platform& platform, std::string_view commandTail) {
 
 ProgramExit RunGateWd(Platform& platform, std::string_view commandTail, RunState& run) {
   Door door(platform);
-  const DosFiles files;
   ProgramExit exit{0};
   try {
-    runStartup(platform, door, files, commandTail, run);
+    runStartup(platform, door, commandTail, run);
   } catch (ProgramExit& e) {
     exit = std::move(e);
   } catch (const DosError& e) {
-    exit = trapFailure(door, files, platform, run, e);
+    exit = trapFailure(door, platform, run, e);
   } catch (const std::bad_alloc&) {
-    exit = trapFailure(door, files, platform, run, DosError{kOutOfMemory});
+    exit = trapFailure(door, platform, run, DosError{kOutOfMemory});
   }
   if (exit.code == 0 && keptOut(run, exit)) exit.code = 1;
   return exit;

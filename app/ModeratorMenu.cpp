@@ -53,7 +53,7 @@ void showMenu(Moderation& m, int64_t count) {
 void ModeratorMenu(Moderation& m) {
   for (;;) {
     m.run.section = section::kClosing;
-    showMenu(m, AccessList(m.files, m.config.listPath).countRecords());
+    showMenu(m, AccessList(m.platform.Files(), m.config.listPath).countRecords());
     const std::string key = m.door.PromptChoice(m.colours.red + "Your selection: ", "12EV");
     if (key == "1") {
       addName(m);
@@ -70,7 +70,7 @@ void ModeratorMenu(Moderation& m) {
 
 void addName(Moderation& m) {
   m.run.section = section::kAddName;
-  AccessList list(m.files, m.config.listPath);
+  AccessList list(m.platform.Files(), m.config.listPath);
   Door& d = m.door;
   d.BlankLines(2);
   std::string stored;
@@ -85,7 +85,7 @@ void addName(Moderation& m) {
 
 void removeName(Moderation& m) {
   m.run.section = section::kViewClose;
-  AccessList list(m.files, m.config.listPath);
+  AccessList list(m.platform.Files(), m.config.listPath);
   if (listMissing(m, list)) return;
   m.run.section = section::kRemoveName;
   Door& d = m.door;
@@ -109,7 +109,7 @@ void removeName(Moderation& m) {
 
 void viewList(Moderation& m) {
   m.run.section = section::kViewStart;
-  AccessList list(m.files, m.config.listPath);
+  AccessList list(m.platform.Files(), m.config.listPath);
   if (listMissing(m, list)) return;
   m.run.section = section::kViewPages;
   Door& d = m.door;

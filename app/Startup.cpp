@@ -60,14 +60,13 @@ void showUsage(Door& door) {
   for (std::string_view line : kUsage) door.PrintLine(line);
 }
 
-void runStartup(Platform& platform, Door& door, const DosFiles& files, std::string_view tail,
-                RunState& run) {
+void runStartup(Platform& platform, Door& door, std::string_view tail, RunState& run) {
   const CommandTail split = splitCommandTail(tail);
   std::string node;
   DoorSession session = noDropFileSession();
   if (!split.dropPath.empty()) {
     try {
-      session = readDropFile(split.dropPath, files, platform, &node);
+      session = readDropFile(split.dropPath, platform, &node);
     } catch (ProgramExit&) {
       run.outcome = "drop file " + split.dropPath + " not found or not recognized";
       throw;
@@ -80,8 +79,9 @@ void runStartup(Platform& platform, Door& door, const DosFiles& files, std::stri
 
   DoorMessageTable messages = fillDoorMessages(session, colours);
   const DoorSettingTable settings = fillDoorSettings();
-  writeLabel(messages[24], kEmulationLabelColumn, emulationLabel(session.graphicsMode));
-  writeLabel(messages[24], kMultitaskerLabelColumn, multitaskerLabel(door.DetectMultitasker()));
+  std::string& keyHelp = messages[DoorMessage::kKeyHelpLine];
+  writeLabel(keyHelp, kEmulationLabelColumn, emulationLabel(session.graphicsMode));
+  writeLabel(keyHelp, kMultitaskerLabelColumn, multitaskerLabel(door.DetectMultitasker()));
 
   int linkMode = kLinkFossil;
   int flowCode = kFlowRtsCts;
@@ -97,10 +97,10 @@ void runStartup(Platform& platform, Door& door, const DosFiles& files, std::stri
   }
   run.section = section::kConfig;
   run.configPath = configPathOf(tail, split.slash);
-  const ModeratorConfig config = readModeratorConfig(run.configPath, files);
+  const ModeratorConfig config = readModeratorConfig(run.configPath, platform.Files());
   run.listPath = config.listPath;
   run.allowMode = readsAsAllowMode(config);
-  Moderation moderation{platform, door, files, session, colours, config, run};
+  Moderation moderation{platform, door, session, colours, config, run};
   runAccessCheck(moderation);
 }
 

@@ -15,7 +15,6 @@
 #include "app/ErrorTrap.h"
 #include "door/Door.h"
 #include "platform/Platform.h"
-#include "platform/files/DosFiles.h"
 
 namespace gw {
 
@@ -35,7 +34,7 @@ void showUsage(Door& door);
 // Runs the door from its command tail to its end. `run` tells the caller,
 // once the stack has unwound, whether the trap was armed and where the run
 // stood.
-[[noreturn]] void runStartup(Platform& platform, Door& door, const DosFiles& files,
-                             std::string_view tail, RunState& run);
+[[noreturn]] void runStartup(Platform& platform, Door& door, std::string_view tail,
+                             RunState& run);
 
 }  // namespace gw

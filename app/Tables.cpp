@@ -44,49 +44,72 @@ ColourStrings fillColourStrings(std::string_view graphicsMode) {
 
 DoorMessageTable fillDoorMessages(const DoorSession& s, const ColourStrings& c) {
   const std::string crlf = kCrLf;
-  DoorMessageTable m{};
-  m[1] = c.reset + "\f" + crlf + crlf + c.bold + "Sysop Chat Mode Entered...";
-  m[2] = "\xFE ESC to End Chat Mode" + crlf;
-  m[3] = crlf + "Hello " + s.callerName + ", this is the Sysop." + crlf;
-  m[4] = c.cyan;
-  m[5] = c.magenta;
-  m[6] = c.green + crlf + crlf + "Sysop Chat Mode Ended.  Type the letter  R." + crlf;
-  m[7] = c.red + crlf + crlf + "**** Warning - User inactivity timeout in 30 seconds.";
-  m[8] = c.red + crlf + "**** User inactivity timeout, Hanging Up..." + c.reset;
-  m[9] = "ERROR: ";
-  m[10] = c.reset + "\f" + "Press S to Stop or P to Pause" + crlf;
-  m[11] = c.reset + "\f" + "Press P to Pause" + crlf;
-  m[12] = "P";
-  m[13] = "S";
-  m[14] = " Hanging Up...";
-  m[15] = "No Carrier, Communication Lost.";
-  m[16] = crlf + crlf + "Data file not found." + crlf;
-  m[17] = "  Returning to BBS...";
-  m[18] = "Exceeded  ";
-  m[19] = c.red + crlf + crlf + "**** Time Limit Exceeded. Call Back Tomorrow ****" + crlf + crlf;
-  m[20] = c.bold + c.green + "More " + c.yellow + "Y" + c.green + "/" + c.yellow + "N" + c.green + " ? ";
-  m[21] = "Y";
-  m[22] = "N";
-  m[23] = c.reset + std::string(12, '\b');
-  m[24] = " ALT: H/Hangup  X/Xit to BBS  -/- time  +/+ time" + std::string(32, ' ');
-  m[25] = " Paused   ";
-  m[26] = crlf + c.red + "The Sysop has shelled to DOS...";
-  m[27] = c.reset + "Sysop DOS Shell Function:" + crlf + crlf + "Type EXIT to return to door";
-  m[28] = c.bold + c.green + crlf + "The Sysop has Returned from DOS, Thanks for Waiting!";
-  m[29] = c.red + crlf + "**** Warning: Less than 2 minutes remaining this call." + crlf;
-  m[30] = s.callerName;
-  m[31] = s.callerLocation;
-  m[32] = s.connectSpeed;
-  m[33] = s.commPort;
-  m[34] = s.graphicsMode;
-  m[35] = s.minutesLeft;
-  m[36] = "Local Mode";
-  m[37] = " min. ";
+  using enum DoorMessage;
+  DoorMessageTable m;
+  m[kChatEntered] = c.reset + "\f" + crlf + crlf + c.bold + "Sysop Chat Mode Entered...";
+  m[kChatEscHint] = "\xFE ESC to End Chat Mode" + crlf;
+  m[kChatGreeting] = crlf + "Hello " + s.callerName + ", this is the Sysop." + crlf;
+  m[kSysopTypingColour] = c.cyan;
+  m[kCallerTypingColour] = c.magenta;
+  m[kChatEnded] = c.green + crlf + crlf + "Sysop Chat Mode Ended.  Type the letter  R." + crlf;
+  m[kInactivityWarning] = c.red + crlf + crlf + "**** Warning - User inactivity timeout in 30 seconds.";
+  m[kInactivityHangUp] = c.red + crlf + "**** User inactivity timeout, Hanging Up..." + c.reset;
+  m[kErrorPrefix] = "ERROR: ";
+  m[kStopOrPauseHelp] = c.reset + "\f" + "Press S to Stop or P to Pause" + crlf;
+  m[kPauseHelp] = c.reset + "\f" + "Press P to Pause" + crlf;
+  m[kPauseKey] = "P";
+  m[kStopKey] = "S";
+  m[kHangingUp] = " Hanging Up...";
+  m[kNoCarrier] = "No Carrier, Communication Lost.";
+  m[kDataFileNotFound] = crlf + crlf + "Data file not found." + crlf;
+  m[kReturningToBbs] = "  Returning to BBS...";
+  m[kTimeExceededStatus] = "Exceeded  ";
+  m[kTimeLimitExceeded] = c.red + crlf + crlf + "**** Time Limit Exceeded. Call Back Tomorrow ****" + crlf + crlf;
+  m[kMorePrompt] = c.bold + c.green + "More " + c.yellow + "Y" + c.green + "/" + c.yellow + "N" + c.green + " ? ";
+  m[kYesKey] = "Y";
+  m[kNoKey] = "N";
+  m[kMorePromptErase] = c.reset + std::string(12, '\b');
+  m[kKeyHelpLine] = " ALT: H/Hangup  X/Xit to BBS  -/- time  +/+ time" + std::string(32, ' ');
+  m[kClockPaused] = " Paused   ";
+  m[kShellNotice] = crlf + c.red + "The Sysop has shelled to DOS...";
+  m[kShellBanner] = c.reset + "Sysop DOS Shell Function:" + crlf + crlf + "Type EXIT to return to door";
+  m[kShellReturned] = c.bold + c.green + crlf + "The Sysop has Returned from DOS, Thanks for Waiting!";
+  m[kLowTimeWarning] = c.red + crlf + "**** Warning: Less than 2 minutes remaining this call." + crlf;
+  m[kCallerName] = s.callerName;
+  m[kCallerLocation] = s.callerLocation;
+  m[kConnectSpeed] = s.connectSpeed;
+  m[kCommPort] = s.commPort;
+  m[kGraphicsMode] = s.graphicsMode;
+  m[kMinutesLeft] = s.minutesLeft;
+  m[kLocalModeLabel] = "Local Mode";
+  m[kMinutesSuffix] = " min. ";
   return m;
 }
 
 DoorSettingTable fillDoorSettings() {
-  return DoorSettingTable{0, 55, 15, 120, 18, 72, 23, 1, 27, 1, 0, 5, 1, 120, 1, 0, 1, 1, 42, 1, 1};
+  using enum DoorSetting;
+  DoorSettingTable s;
+  s[kHangUpDtrTicks] = 55;
+  s[kUnused2] = 15;
+  s[kInactivitySeconds] = 120;
+  s[kCarrierLostPauseTicks] = 18;
+  s[kUnused5] = 72;
+  s[kLastTextRow] = 23;
+  s[kCarrierWatch] = 1;
+  s[kStatusAttribute] = 1 * 16 + 11;  // light cyan on blue
+  s[kClockRunning] = 1;
+  s[kUnused10] = 0;
+  s[kShellCursorRow] = 5;
+  s[kExitKeys] = 1;
+  s[kLowTimeSeconds] = 120;
+  s[kTimeKeys] = 1;
+  s[kChatOrShellHeld] = 0;
+  s[kChatLock] = 1;  // the chat key does nothing
+  s[kStatusLineShown] = 1;
+  s[kConnectionColumn] = 42;
+  s[kAvatarOnLocalScreen] = 1;
+  s[kReleaseTimeSlices] = 1;
+  return s;
 }
 
 std::string emulationLabel(std::string_view graphicsMode) {

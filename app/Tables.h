@@ -36,9 +36,9 @@ DoorSession noDropFileSession();
 // The ANSI sequences when `graphicsMode` compares >= "1" as text, else all empty.
 ColourStrings fillColourStrings(std::string_view graphicsMode);
 
-// Entries 1 to 37 (index 0 unused). Entry 24 comes without its labels.
+// Every entry; the key-help line comes without its labels.
 DoorMessageTable fillDoorMessages(const DoorSession& session, const ColourStrings& colours);
-// Entries 1 to 20 (index 0 unused).
+// Every entry, as the framework is tuned.
 DoorSettingTable fillDoorSettings();
 
 inline constexpr int kEmulationLabelColumn = 66;

@@ -10,14 +10,20 @@ constexpr size_t kChatWidth = 80;
 enum class Typist { kNone, kSysop, kCaller };
 }  // namespace
 
+void Door::BackFromSysop() {
+  settings_[DoorSetting::kChatOrShellHeld] = 1;
+  // The caller should not be timed out for the time the sysop was away.
+  if (activeWaitStart_ != nullptr) *activeWaitStart_ = Now();
+}
+
 void Door::DosShell() {
-  PrintLine("\r\n" + messages_[26]);
+  PrintLine("\r\n" + messages_[DoorMessage::kShellNotice]);
   VideoSurface& screen = platform_.Console().Screen();
   screen.Clear(7);
   // The emulator's cursor is kept; only the hardware cursor moves, so the
   // return message lands where the caller's text stood.
-  emulator_->EmulateText("\r\n" + messages_[27]);
-  screen.SetCursor(Setting(11), 1);
+  emulator_->EmulateText("\r\n" + messages_[DoorMessage::kShellBanner]);
+  screen.SetCursor(Setting(DoorSetting::kShellCursorRow), 1);
   Flush();
   try {
     platform_.Process().RunShell();
@@ -25,19 +31,17 @@ void Door::DosShell() {
     e.inFramework = true;
     throw;
   }
-  settings_[15] = 1;
-  // The caller should not be timed out for the time the sysop was away.
-  if (activeWaitStart_ != nullptr) *activeWaitStart_ = Now();
+  BackFromSysop();
   DrawStatusLine();
-  PrintLine("\r\n" + messages_[28] + "\r\n");
+  PrintLine("\r\n" + messages_[DoorMessage::kShellReturned] + "\r\n");
 }
 
 void Door::SysopChat() {
   StopClock();
-  settings_[16] = 1;
-  PrintLine(messages_[1]);
-  emulator_->EmulateText(messages_[2]);
-  PrintLine(messages_[3]);
+  settings_[DoorSetting::kChatLock] = 1;
+  PrintLine(messages_[DoorMessage::kChatEntered]);
+  emulator_->EmulateText(messages_[DoorMessage::kChatEscHint]);
+  PrintLine(messages_[DoorMessage::kChatGreeting]);
   PurgeInput();
 
   LocalConsole& console = platform_.Console();
@@ -49,11 +53,7 @@ void Door::SysopChat() {
     std::string callerKey;
     if (LinkCharReady()) callerKey = std::string(1, static_cast<char>(LinkReadChar()));
     std::string sysopKey;
-    if (!console.AltHeld() && console.KeyAvailable()) {
-      const BiosKey k = console.TakeKey();
-      sysopKey = k.ch != 0 ? std::string(1, static_cast<char>(k.ch))
-                           : std::string{'\0', static_cast<char>(k.scan)};
-    }
+    if (!console.AltHeld() && console.KeyAvailable()) sysopKey = KeyText(console.TakeKey());
 
     std::string key;
     bool fromSysop = false;
@@ -61,13 +61,13 @@ void Door::SysopChat() {
       key = sysopKey;
       fromSysop = true;
       if (last != Typist::kSysop) {
-        PrintText(messages_[4]);
+        PrintText(messages_[DoorMessage::kSysopTypingColour]);
         last = Typist::kSysop;
       }
     } else if (!callerKey.empty()) {
       key = callerKey;
       if (last != Typist::kCaller) {
-        PrintText(messages_[5]);
+        PrintText(messages_[DoorMessage::kCallerTypingColour]);
         last = Typist::kCaller;
       }
     } else {
@@ -107,11 +107,10 @@ void Door::SysopChat() {
     }
   }
 
-  PrintLine(messages_[6]);
-  settings_[16] = 0;
+  PrintLine(messages_[DoorMessage::kChatEnded]);
+  settings_[DoorSetting::kChatLock] = 0;
   ResumeClock();
-  settings_[15] = 1;
-  if (activeWaitStart_ != nullptr) *activeWaitStart_ = Now();
+  BackFromSysop();
 }
 
 }  // namespace gw

@@ -37,10 +37,89 @@
 
 namespace gw {
 
-// The tables the main program hands over; index 0 is unused so that the
-// entries keep their numbers (messages 1-37, settings 1-20).
-using DoorMessageTable = std::array<std::string, 38>;
-using DoorSettingTable = std::array<int16_t, 21>;
+// The entries of the message table the main program hands over, by their
+// numbers. Entries marked "unread" are filled all the same.
+enum class DoorMessage : uint8_t {
+  kChatEntered = 1,          // to both screens when a chat opens
+  kChatEscHint = 2,          // to the local screen only, after it
+  kChatGreeting = 3,         // "Hello <name>, this is the Sysop."
+  kSysopTypingColour = 4,    // before the sysop's keys when the typist changes
+  kCallerTypingColour = 5,   // before the caller's keys when the typist changes
+  kChatEnded = 6,
+  kInactivityWarning = 7,    // 30 seconds before the inactivity hang-up
+  kInactivityHangUp = 8,
+  kErrorPrefix = 9,          // unread
+  kStopOrPauseHelp = 10,     // unread
+  kPauseHelp = 11,           // unread
+  kPauseKey = 12,            // unread
+  kStopKey = 13,             // unread
+  kHangingUp = 14,           // status-line message of a hang-up
+  kNoCarrier = 15,           // status-line message of a lost carrier
+  kDataFileNotFound = 16,    // unread
+  kReturningToBbs = 17,      // status-line message of the shut-down with a link
+  kTimeExceededStatus = 18,  // into the status area when the time is up
+  kTimeLimitExceeded = 19,   // to the caller when the time is up
+  kMorePrompt = 20,          // unread
+  kYesKey = 21,              // unread
+  kNoKey = 22,               // unread
+  kMorePromptErase = 23,     // unread
+  kKeyHelpLine = 24,         // the status area's upper row, with the two labels
+  kClockPaused = 25,         // the time field while the clock is stopped
+  kShellNotice = 26,         // to both screens before the sysop's shell
+  kShellBanner = 27,         // to the local screen only, before the shell
+  kShellReturned = 28,       // after the shell
+  kLowTimeWarning = 29,
+  kCallerName = 30,          // entries 30-35: the drop file's session
+  kCallerLocation = 31,      // unread
+  kConnectSpeed = 32,        // the connection on the status line; " (Fossil)" appended
+  kCommPort = 33,            // "0": a local session
+  kGraphicsMode = 34,        // the emulation level
+  kMinutesLeft = 35,         // the time limit
+  kLocalModeLabel = 36,      // the connection on the status line of a local session
+  kMinutesSuffix = 37,       // after the minutes in the time field
+};
+
+// The entries of the settings table, by their numbers. Switches are 1 for on.
+enum class DoorSetting : uint8_t {
+  kHangUpDtrTicks = 1,          // DTR held low for a hang-up
+  kUnused2 = 2,                 // unread
+  kInactivitySeconds = 3,       // the inactivity timeout
+  kCarrierLostPauseTicks = 4,   // after the lost-carrier message
+  kUnused5 = 5,                 // unread
+  kLastTextRow = 6,             // of the caller's text window; the status area below
+  kCarrierWatch = 7,            // a lost carrier ends the session
+  kStatusAttribute = 8,         // colour of the status area
+  kClockRunning = 9,            // 0 while the session clock is stopped
+  kUnused10 = 10,               // unread
+  kShellCursorRow = 11,         // the local cursor's row during the sysop's shell
+  kExitKeys = 12,               // the sysop's keys for leaving to the BBS work
+  kLowTimeSeconds = 13,         // low-time warning below this many seconds left; 0: never
+  kTimeKeys = 14,               // the sysop's keys that take or give a minute work
+  kChatOrShellHeld = 15,        // set after a chat or a shell; unread
+  kChatLock = 16,               // the chat key opens a chat only while 0; 1 during one
+  kStatusLineShown = 17,
+  kConnectionColumn = 18,       // of the connection on the status line
+  kAvatarOnLocalScreen = 19,    // AVATAR commands interpreted on the local screen
+  kReleaseTimeSlices = 20,      // give up time slices while waiting for a key
+};
+
+// A table read by entry name; the entries keep their numbers, index 0 is
+// unused. Iteration visits the entries from the first to the last.
+template <typename Entry, typename Value, size_t kLast>
+class NumberedTable {
+ public:
+  Value& operator[](Entry e) { return byNumber_[static_cast<size_t>(e)]; }
+  const Value& operator[](Entry e) const { return byNumber_[static_cast<size_t>(e)]; }
+  auto begin() const { return byNumber_.begin() + 1; }
+  auto end() const { return byNumber_.end(); }
+
+ private:
+  std::array<Value, kLast + 1> byNumber_{};
+};
+
+// The tables the main program hands over: messages 1-37, settings 1-20.
+using DoorMessageTable = NumberedTable<DoorMessage, std::string, 37>;
+using DoorSettingTable = NumberedTable<DoorSetting, int16_t, 20>;
 
 // How the caller is reached.
 inline constexpr int kLinkLocal = -1;
@@ -132,7 +211,12 @@ class Door {
   int32_t TimeLeft();  // clock seconds
 
  private:
-  int16_t Setting(int n) const { return settings_[n]; }
+  int16_t Setting(DoorSetting s) const { return settings_[s]; }
+  // A local key as a key text: its character, or NUL and its scan code.
+  static std::string KeyText(const BiosKey& key);
+  // After a chat or a shell: noted in the settings, and the interrupted
+  // WaitForKey starts its inactivity count again.
+  void BackFromSysop();
   int32_t Now();                          // clock seconds since midnight
   static int32_t Since(int32_t now, int32_t earlier);  // with the midnight correction
   void WriteStatus(int row, int col, std::string_view text);

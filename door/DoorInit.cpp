@@ -23,11 +23,12 @@ void Door::DoorInit(const DoorMessageTable& messages, const DoorSettingTable& se
   DetectMultitasker();
   monoFlag_ = DetectVideoAdapter() <= 2;
 
-  emulator_.emplace(screen, Setting(19) != 0, monoFlag_, Setting(6));
+  emulator_.emplace(screen, Setting(DoorSetting::kAvatarOnLocalScreen) != 0, monoFlag_,
+                    Setting(DoorSetting::kLastTextRow));
   emulator_->ResetEmulator(1, 1, 80, 23);
 
-  port_ = ParseNumber(messages_[33]);
-  emulation_ = ParseNumber(messages_[34]);
+  port_ = ParseNumber(messages_[DoorMessage::kCommPort]);
+  emulation_ = ParseNumber(messages_[DoorMessage::kGraphicsMode]);
 
   if (port_ != 0) {
     localMode_ = false;
@@ -56,7 +57,7 @@ void Door::DoorInit(const DoorMessageTable& messages, const DoorSettingTable& se
                       Ending::kNoLine};
   }
   LinkSetCarrierWatch(1);
-  if (linkMode_ == kLinkFossil) messages_[32] += " (Fossil)";
+  if (linkMode_ == kLinkFossil) messages_[DoorMessage::kConnectSpeed] += " (Fossil)";
 
   StartClock();
   DrawStatusLine();
@@ -75,7 +76,7 @@ void Door::DoorShutdown(Ending why) {
     screen.SetCursor(1, 1);
     screen.Clear(7);
   } else {
-    StatusMessage(messages_[17]);
+    StatusMessage(messages_[DoorMessage::kReturningToBbs]);
   }
   if (linkMode_ == kLinkFossil || linkMode_ == kLinkUart) LinkClose();
   Flush();

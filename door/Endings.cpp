@@ -4,17 +4,17 @@
 namespace gw {
 
 void Door::HangUp() {
-  StatusMessage(messages_[14]);
+  StatusMessage(messages_[DoorMessage::kHangingUp]);
   if (!localMode_) {
     LinkSetDtr(false);
-    TickPause(Setting(1));
+    TickPause(Setting(DoorSetting::kHangUpDtrTicks));
     LinkSetDtr(true);
   }
 }
 
 void Door::CarrierLost() {
-  StatusMessage(messages_[15]);
-  TickPause(Setting(4));
+  StatusMessage(messages_[DoorMessage::kNoCarrier]);
+  TickPause(Setting(DoorSetting::kCarrierLostPauseTicks));
   DoorShutdown(Ending::kCarrierLost);
 }
 

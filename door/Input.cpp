@@ -28,15 +28,16 @@ int Door::KeyWaiting() {
   return linkReady ? 1 : 0;
 }
 
+std::string Door::KeyText(const BiosKey& key) {
+  if (key.ch != 0) return std::string(1, static_cast<char>(key.ch));
+  return std::string{'\0', static_cast<char>(key.scan)};
+}
+
 std::string Door::ReadKey() {
   UpdateClock();
   Flush();
   LocalConsole& console = platform_.Console();
-  if (console.KeyAvailable()) {
-    const BiosKey key = console.TakeKey();
-    if (key.ch != 0) return std::string(1, static_cast<char>(key.ch));
-    return std::string{'\0', static_cast<char>(key.scan)};
-  }
+  if (console.KeyAvailable()) return KeyText(console.TakeKey());
   if (LinkCharReady()) return std::string(1, static_cast<char>(LinkReadChar()));
   return {};
 }

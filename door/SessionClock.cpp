@@ -27,7 +27,8 @@ int32_t Door::Since(int32_t now, int32_t earlier) {
 int32_t Door::TimeLeft() { return timeLimit_ - Since(Now(), sessionStart_); }
 
 void Door::StartClock() {
-  const int64_t limit = static_cast<int64_t>(ParseNumber(messages_[35])) * 60;
+  const int64_t limit =
+      static_cast<int64_t>(ParseNumber(messages_[DoorMessage::kMinutesLeft])) * 60;
   // A hostile minute count must not overflow; a day is more than any call.
   timeLimit_ = static_cast<int32_t>(std::clamp<int64_t>(limit, INT32_MIN / 2, INT32_MAX / 2));
   sessionStart_ = Now() - 1;
@@ -35,16 +36,18 @@ void Door::StartClock() {
 
 void Door::UpdateClock() {
   const int32_t left = TimeLeft();
-  if (Setting(17) != 0) {
-    const std::string field = Setting(9) == 1
-                                  ? " " + std::to_string(left / 60 + 1) + messages_[37]
-                                  : messages_[25];
+  if (Setting(DoorSetting::kStatusLineShown) != 0) {
+    const std::string field =
+        Setting(DoorSetting::kClockRunning) == 1
+            ? " " + std::to_string(left / 60 + 1) + messages_[DoorMessage::kMinutesSuffix]
+            : messages_[DoorMessage::kClockPaused];
     WriteStatus(25, 72, field);
   }
   if (left <= 0) TimeLimitExceeded();
-  if (Setting(13) > left && Setting(13) > 0 && !warningGiven_) {
+  const int16_t lowTime = Setting(DoorSetting::kLowTimeSeconds);
+  if (lowTime > left && lowTime > 0 && !warningGiven_) {
     RingBell();
-    PrintRaw("\r\n" + messages_[29] + "\r\n");
+    PrintRaw("\r\n" + messages_[DoorMessage::kLowTimeWarning] + "\r\n");
     warningGiven_ = true;
   }
 }
@@ -62,17 +65,17 @@ void Door::WaitForKey() {
 
   for (;;) {
     if (KeyWaiting() != 0) return;
-    if (Setting(20) == 1) ReleaseTimeSlice();
+    if (Setting(DoorSetting::kReleaseTimeSlices) == 1) ReleaseTimeSlice();
     PollHotKeys();
     UpdateClock();
     const int32_t idle = Since(Now(), waitStart);
-    if (idle > Setting(3) - 30 && !warned) {
+    if (idle > Setting(DoorSetting::kInactivitySeconds) - 30 && !warned) {
       RingBell();
-      PrintLine(messages_[7]);
+      PrintLine(messages_[DoorMessage::kInactivityWarning]);
       warned = true;
     }
-    if (idle > Setting(3)) {
-      PrintLine(messages_[8]);
+    if (idle > Setting(DoorSetting::kInactivitySeconds)) {
+      PrintLine(messages_[DoorMessage::kInactivityHangUp]);
       TickPause(54);
       HangUp();
       DoorShutdown(Ending::kInactivity);
@@ -92,12 +95,16 @@ uint32_t Door::DueTick() {
   };
   const int64_t left = timeLimit_ - Since(now, sessionStart_);
   dueIn(left);  // the time limit
-  if (left > 0 && Setting(17) != 0 && Setting(9) == 1) dueIn(left % 60 + 1);  // the minute shown
-  if (Setting(13) > 0 && !warningGiven_) dueIn(left - Setting(13) + 1);       // the low-time warning
+  const bool minuteShown =
+      Setting(DoorSetting::kStatusLineShown) != 0 && Setting(DoorSetting::kClockRunning) == 1;
+  const int16_t lowTime = Setting(DoorSetting::kLowTimeSeconds);
+  if (left > 0 && minuteShown) dueIn(left % 60 + 1);              // the minute shown
+  if (lowTime > 0 && !warningGiven_) dueIn(left - lowTime + 1);  // the low-time warning
   if (activeWaitStart_ != nullptr) {
     const int64_t idle = Since(now, *activeWaitStart_);
-    dueIn(Setting(3) - 30 - idle + 1);  // the inactivity warning
-    dueIn(Setting(3) - idle + 1);       // and the hang-up
+    const int16_t limit = Setting(DoorSetting::kInactivitySeconds);
+    dueIn(limit - 30 - idle + 1);  // the inactivity warning
+    dueIn(limit - idle + 1);       // and the hang-up
   }
   const int64_t at = (now + wait) * kTicksPerClockSecond;
   return at < kTicksPerDay ? static_cast<uint32_t>(at) : 0;
@@ -106,20 +113,21 @@ uint32_t Door::DueTick() {
 void Door::StopClock() {
   UpdateClock();
   minutesNoted_ = TimeLeft() / 60 + 1;
-  settings_[9] = 0;
+  settings_[DoorSetting::kClockRunning] = 0;
 }
 
 void Door::ResumeClock() {
   timeLimit_ = 60 * minutesNoted_ - 1;
   sessionStart_ = Now();
   UpdateClock();
-  settings_[9] = 1;
+  settings_[DoorSetting::kClockRunning] = 1;
 }
 
 void Door::TimeLimitExceeded() {
-  WriteStatus(Setting(6) + 1, 70, messages_[18]);
+  WriteStatus(Setting(DoorSetting::kLastTextRow) + 1, 70,
+              messages_[DoorMessage::kTimeExceededStatus]);
   RingBell();
-  PrintRaw(messages_[19]);
+  PrintRaw(messages_[DoorMessage::kTimeLimitExceeded]);
   HangUp();
   DoorShutdown(Ending::kTimeLimit);
 }

@@ -8,16 +8,19 @@
 namespace gw {
 
 void Door::WriteStatus(int row, int col, std::string_view text) {
-  platform_.Console().Screen().WriteDirect(row, col, text, static_cast<uint8_t>(Setting(8)));
+  const auto colour = static_cast<uint8_t>(Setting(DoorSetting::kStatusAttribute));
+  platform_.Console().Screen().WriteDirect(row, col, text, colour);
 }
 
 void Door::DrawStatusLine() {
-  if (Setting(17) == 0) return;
+  if (Setting(DoorSetting::kStatusLineShown) == 0) return;
   const std::string blanks(80, ' ');
-  for (int row = std::max(Setting(6) + 1, 1); row <= 25; ++row) WriteStatus(row, 1, blanks);
-  WriteStatus(25, 2, messages_[30]);
-  WriteStatus(25, Setting(18), localMode_ ? messages_[36] : messages_[32]);
-  if (Setting(6) < 24) WriteStatus(Setting(6) + 1, 1, messages_[24]);
+  const int16_t lastTextRow = Setting(DoorSetting::kLastTextRow);
+  for (int row = std::max(lastTextRow + 1, 1); row <= 25; ++row) WriteStatus(row, 1, blanks);
+  WriteStatus(25, 2, messages_[DoorMessage::kCallerName]);
+  WriteStatus(25, Setting(DoorSetting::kConnectionColumn),
+              messages_[localMode_ ? DoorMessage::kLocalModeLabel : DoorMessage::kConnectSpeed]);
+  if (lastTextRow < 24) WriteStatus(lastTextRow + 1, 1, messages_[DoorMessage::kKeyHelpLine]);
   UpdateClock();
 }
 
@@ -29,13 +32,14 @@ void Door::StatusMessage(std::string_view text) {
 }
 
 void Door::PollHotKeys() {
-  const bool lost = Setting(7) == 1 && LinkCarrierLost();
+  const bool lost = Setting(DoorSetting::kCarrierWatch) == 1 && LinkCarrierLost();
 
   LocalConsole& console = platform_.Console();
   if (console.AltHeld() && console.KeyAvailable()) {
     const BiosKey key = console.TakeKey();
-    const bool exitKeys = Setting(12) == 1;
-    const bool timeKeys = Setting(14) == 1 && Setting(9) != 0;
+    const bool exitKeys = Setting(DoorSetting::kExitKeys) == 1;
+    const bool timeKeys =
+        Setting(DoorSetting::kTimeKeys) == 1 && Setting(DoorSetting::kClockRunning) != 0;
     switch (key.scan) {
       case scan::kAltH:  // hang up
         HangUp();
@@ -48,7 +52,7 @@ void Door::PollHotKeys() {
         DosShell();
         break;
       case scan::kAltC:
-        if (Setting(16) == 0) SysopChat();
+        if (Setting(DoorSetting::kChatLock) == 0) SysopChat();
         break;
       case scan::kAltMinus:  // one minute less
         if (timeKeys) timeLimit_ -= 60;
@@ -58,7 +62,7 @@ void Door::PollHotKeys() {
           timeLimit_ += 60;
           // The caller hears the low-time warning again once the time left
           // falls below the threshold anew.
-          if (TimeLeft() >= Setting(13)) warningGiven_ = false;
+          if (TimeLeft() >= Setting(DoorSetting::kLowTimeSeconds)) warningGiven_ = false;
         }
         break;
       default:

@@ -61,9 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   gw::fuzz::WriteFile(name, gw::fuzz::Bytes(data + 1, size - 1));
 
   gw::fake::FakePlatform platform;
-  const gw::DosFiles files;
   try {
-    CheckSession(kind, gw::readDropFile(name, files, platform));
+    CheckSession(kind, gw::readDropFile(name, platform));
     gw::fuzz::Check(platform.console.plain.empty());
   } catch (const gw::ProgramExit& exit) {
     gw::fuzz::Check(exit.code == 0);

@@ -1,5 +1,5 @@
-// The whole platform as the door framework sees it: one small set of
-// interfaces, bound to the host in main and to a fake in the tests.
+// The whole platform as the door and the main program see it: one small set
+// of interfaces, bound to the host in main and to a fake in the tests.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include "platform/SerialDriver.h"
 #include "platform/Ticks.h"
 #include "platform/VideoSurface.h"
+#include "platform/files/DosFiles.h"
 
 namespace gw {
 
@@ -35,6 +36,8 @@ class Platform {
   virtual LocalConsole& Console() = 0;
   virtual SerialDriver& Serial() = 0;
   virtual ProcessServices& Process() = 0;
+  // The DOS files of the main program (drop file, configuration, list, log).
+  virtual const DosFiles& Files() = 0;
   // The tick count at which the framework next has something due, for the
   // next idle wait only. A tick the counter has just passed is due at once.
   virtual void NextDue(uint32_t tick) = 0;

@@ -164,7 +164,7 @@ HostPlatform::HostPlatform()
   };
   hooks.inChild = [this] { signals_.ResetInChild(); };
   hooks.lineFds = [this] { return serial_.LineFds(); };
-  process_ = std::make_unique<HostProcess>(choice_.inFd, choice_.outFd, std::move(hooks));
+  process_ = std::make_unique<HostProcess>(choice_.inFd, choice_.outFd, files_, std::move(hooks));
 }
 
 HostPlatform::~HostPlatform() {

@@ -1,6 +1,7 @@
 // The production platform: the host's clock, the terminal the door was
-// started on as the local console, the serial drivers, the signals and the
-// process services, and the idle wait that sleeps in poll on all of them.
+// started on as the local console, the serial drivers, the signals, the
+// process services and the DOS files, and the idle wait that sleeps in poll
+// on all of them.
 //
 // The local console is the terminal on standard input and output, unless a
 // GATEWD_COM<n> names `stdio` or anything else that is standard input or
@@ -53,6 +54,7 @@ class HostPlatform : public Platform {
   LocalConsole& Console() override { return *console_; }
   SerialDriver& Serial() override { return serial_; }
   ProcessServices& Process() override { return *process_; }
+  const DosFiles& Files() override { return files_; }
   void NextDue(uint32_t tick) override;
   // Raises ProgramExit when a hang-up or termination signal arrives in a
   // session without a line (with a line it is the carrier that is lost).
@@ -66,6 +68,7 @@ class HostPlatform : public Platform {
   ConsoleChoice choice_;
   std::unique_ptr<HostConsole> console_;
   HostSerial serial_;
+  const DosFiles files_;  // drives from the environment
   std::unique_ptr<HostProcess> process_;
   SysopSocket sysop_;
   bool told_ = false;

@@ -1,9 +1,7 @@
 #include "platform/host/HostProcess.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,23 +31,6 @@ void CloseOnExecAllBut(const int* keep, size_t count) {
     if (keep[i] >= 0) fcntl(keep[i], F_SETFD, fcntl(keep[i], F_GETFD) & ~FD_CLOEXEC);
 }
 
-std::string MatchInDir(const std::string& dir, const std::string& name) {
-  const std::string exact = dir + "/" + name;
-  struct stat st {};
-  if (lstat(exact.c_str(), &st) == 0) return exact;
-  DIR* d = opendir(dir.c_str());
-  if (d == nullptr) return {};
-  std::string found;
-  while (const dirent* e = readdir(d)) {
-    if (strcasecmp(e->d_name, name.c_str()) == 0) {
-      found = dir + "/" + e->d_name;
-      break;
-    }
-  }
-  closedir(d);
-  return found;
-}
-
 const char* Env(const char* name) {
   const char* v = std::getenv(name);
   return v != nullptr && *v != '\0' ? v : nullptr;
@@ -57,33 +38,11 @@ const char* Env(const char* name) {
 
 }  // namespace
 
-std::string FindDosName(const std::string& dosName) {
-  std::string path = ".";
-  size_t pos = 0;
-  if (!dosName.empty() && (dosName[0] == '\\' || dosName[0] == '/')) {
-    path.clear();  // from the root
-    pos = 1;
-  }
-  bool any = false;
-  while (pos <= dosName.size()) {
-    const size_t end = dosName.find_first_of("\\/", pos);
-    const std::string part =
-        dosName.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
-    pos = end == std::string::npos ? dosName.size() + 1 : end + 1;
-    if (part.empty()) continue;
-    path = MatchInDir(path, part);
-    if (path.empty()) return {};
-    any = true;
-  }
-  return any ? path : std::string{};
-}
-
-HostProcess::HostProcess(int consoleIn, int consoleOut, ProcessHooks hooks)
-    : consoleIn_(consoleIn), consoleOut_(consoleOut), hooks_(std::move(hooks)) {}
+HostProcess::HostProcess(int consoleIn, int consoleOut, const DosFiles& files, ProcessHooks hooks)
+    : consoleIn_(consoleIn), consoleOut_(consoleOut), files_(files), hooks_(std::move(hooks)) {}
 
 void HostProcess::ReplaceWith(const std::string& dosName) {
-  const std::string path = FindDosName(dosName);
-  if (path.empty()) throw DosError{53};
+  const std::string path = files_.HostPath(dosName);
   struct stat st {};
   if (stat(path.c_str(), &st) != 0) throw DosError{53};
 

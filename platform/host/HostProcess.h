@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/Process.h"
+#include "platform/files/DosFiles.h"
 
 namespace gw {
 
@@ -22,14 +23,11 @@ struct ProcessHooks {
   std::function<std::vector<int>()> lineFds;  // kept open across the replacement
 };
 
-// `dosName` found by the DOS rule (each component exactly, or else without
-// regard to case) from the current directory; empty when there is none.
-std::string FindDosName(const std::string& dosName);
-
 class HostProcess : public ProcessServices {
  public:
-  // The local console's descriptors, -1 for none.
-  HostProcess(int consoleIn, int consoleOut, ProcessHooks hooks);
+  // The local console's descriptors, -1 for none. The program that replaces
+  // the door is found through `files`, as every other DOS name.
+  HostProcess(int consoleIn, int consoleOut, const DosFiles& files, ProcessHooks hooks);
 
   void ReplaceWith(const std::string& dosName) override;
   void RunShell() override;
@@ -37,6 +35,7 @@ class HostProcess : public ProcessServices {
  private:
   int consoleIn_;
   int consoleOut_;
+  const DosFiles& files_;
   ProcessHooks hooks_;
 };
 

@@ -23,7 +23,7 @@ int ChatDoor() {
   session.graphicsMode = "1";
   DoorMessageTable messages = fillDoorMessages(session, fillColourStrings("1"));
   DoorSettingTable settings = fillDoorSettings();
-  settings[16] = 0;  // chat unlocked
+  settings[DoorSetting::kChatLock] = 0;  // chat unlocked
   int linkMode = 0, flow = 2, irq = 0;
   try {
     door.DoorInit(messages, settings, linkMode, flow, irq);

@@ -2,7 +2,8 @@
 // only when the door idles (a tick each, or straight to the tick the door
 // said is due), scripted keys from the local keyboard and from
 // the caller (each due at a tick), the bytes sent on the link, the 80 x 25
-// screen, and a log of the link and process calls.
+// screen, a log of the link and process calls, and the files of the host
+// (a test may swap in files that fail).
 #pragma once
 
 #include <deque>
@@ -141,6 +142,8 @@ class FakePlatform : public Platform {
   FakeConsole console;
   FakeSerial serial;
   FakeProcess process;
+  DosFiles hostFiles;                 // drives from the environment, as on the host
+  const DosFiles* files = &hostFiles;  // what Files gives: swapped in for a whole run
   // An idle wait jumps the clock to the tick told by NextDue, as the host
   // sleeps until then; otherwise each idle wait is one tick.
   bool jumpToDue = false;
@@ -150,6 +153,7 @@ class FakePlatform : public Platform {
   LocalConsole& Console() override { return console; }
   SerialDriver& Serial() override { return serial; }
   ProcessServices& Process() override { return process; }
+  const DosFiles& Files() override { return *files; }
   void NextDue(uint32_t tick) override { due = tick; }
   void Idle() override {
     if (++idles > idleLimit) throw std::runtime_error("door never stopped idling");

@@ -80,7 +80,7 @@ TEST_P(DropFileRead, FillsTheSession) {
   test::TempDir dir;
   dir.Write(c.file != nullptr ? c.file : c.path, c.bytes);
   fake::FakePlatform platform;
-  const DoorSession s = readDropFile(c.path, DosFiles(), platform);
+  const DoorSession s = readDropFile(c.path, platform);
   EXPECT_EQ(s.callerName, c.want.callerName);
   EXPECT_EQ(s.callerLocation, "");
   EXPECT_EQ(s.connectSpeed, c.want.connectSpeed);
@@ -184,7 +184,7 @@ TEST_P(DropFileError, ShowsTheScreenAndEndsWithZero) {
   if (c.file != nullptr) dir.Write(c.file, c.bytes);
   fake::FakePlatform platform;
   try {
-    readDropFile(c.path, DosFiles(), platform);
+    readDropFile(c.path, platform);
     FAIL() << "readDropFile returned";
   } catch (const ProgramExit& e) {
     EXPECT_EQ(e.code, 0);
@@ -243,10 +243,10 @@ TEST(Door32Node, ComesWithTheSession) {
   dir.Write("DOOR.SYS", Lines(20, kDoorSys));
   fake::FakePlatform platform;
   std::string node = "unset";
-  readDropFile("DOOR32.SYS", DosFiles(), platform, &node);
+  readDropFile("DOOR32.SYS", platform, &node);
   EXPECT_EQ(node, "3");
   node = "unset";
-  readDropFile("DOOR.SYS", DosFiles(), platform, &node);
+  readDropFile("DOOR.SYS", platform, &node);
   EXPECT_EQ(node, "unset");
 }
 

@@ -38,7 +38,7 @@ TEST_F(Examples, DropFilesAreLocalCallsBesideTheirRemoteOnes) {
   const std::filesystem::path examples = std::filesystem::current_path();
   for (const auto& c : cases) {
     std::filesystem::current_path(examples / c.dir);
-    const DoorSession s = readDropFile(c.path, DosFiles(), platform);
+    const DoorSession s = readDropFile(c.path, platform);
     EXPECT_EQ(s.callerName, c.caller) << c.dir << "/" << c.path;
     EXPECT_EQ(s.commPort, c.port) << c.dir << "/" << c.path;
   }

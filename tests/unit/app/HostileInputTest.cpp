@@ -99,7 +99,7 @@ void CheckReader(const HostileCase& c) {
   const DosFiles files;
   if (!IsConfig(c)) {
     try {
-      const DoorSession s = readDropFile(c.file, files, platform);
+      const DoorSession s = readDropFile(c.file, platform);
       ASSERT_EQ(c.outcome, Outcome::kSession) << "read a session";
       EXPECT_EQ((std::vector<std::string>{s.callerName, s.connectSpeed, s.commPort, s.graphicsMode, s.minutesLeft}),
                 c.fields);

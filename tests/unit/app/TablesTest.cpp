@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "app/CommandLine.h"
 
 namespace gw {
@@ -61,36 +63,46 @@ TEST(ColourStrings, SetOnlyForAnsiOrBetterAsText) {
 }
 
 TEST(DoorMessages, CarryTheSessionAndColours) {
+  using enum DoorMessage;
   DoorSession s{"John Smith", "", "2400 Baud", "2", "1", "45"};
   const DoorMessageTable m = fillDoorMessages(s, fillColourStrings("1"));
-  EXPECT_EQ(m[1], "\x1b[0m\f\r\n\r\n\x1b[1mSysop Chat Mode Entered...");
-  EXPECT_EQ(m[2], "\xFE ESC to End Chat Mode\r\n");
-  EXPECT_EQ(m[3], "\r\nHello John Smith, this is the Sysop.\r\n");
-  EXPECT_EQ(m[20], "\x1b[1m\x1b[32mMore \x1b[33mY\x1b[32m/\x1b[33mN\x1b[32m ? ");
-  EXPECT_EQ(m[23], "\x1b[0m\b\b\b\b\b\b\b\b\b\b\b\b");
-  EXPECT_EQ(m[27], "\x1b[0mSysop DOS Shell Function:\r\n\r\nType EXIT to return to door");
-  EXPECT_EQ(m[24].size(), 80u);
-  EXPECT_EQ(m[24].substr(0, 48), " ALT: H/Hangup  X/Xit to BBS  -/- time  +/+ time");
-  const std::string fields[] = {m[30], m[31], m[32], m[33], m[34], m[35]};
+  EXPECT_EQ(m[kChatEntered], "\x1b[0m\f\r\n\r\n\x1b[1mSysop Chat Mode Entered...");
+  EXPECT_EQ(m[kChatEscHint], "\xFE ESC to End Chat Mode\r\n");
+  EXPECT_EQ(m[kChatGreeting], "\r\nHello John Smith, this is the Sysop.\r\n");
+  EXPECT_EQ(m[kMorePrompt], "\x1b[1m\x1b[32mMore \x1b[33mY\x1b[32m/\x1b[33mN\x1b[32m ? ");
+  EXPECT_EQ(m[kMorePromptErase], "\x1b[0m\b\b\b\b\b\b\b\b\b\b\b\b");
+  EXPECT_EQ(m[kShellBanner], "\x1b[0mSysop DOS Shell Function:\r\n\r\nType EXIT to return to door");
+  EXPECT_EQ(m[kKeyHelpLine].size(), 80u);
+  EXPECT_EQ(m[kKeyHelpLine].substr(0, 48), " ALT: H/Hangup  X/Xit to BBS  -/- time  +/+ time");
+  const std::string fields[] = {m[kCallerName], m[kCallerLocation], m[kConnectSpeed],
+                                m[kCommPort],   m[kGraphicsMode],   m[kMinutesLeft]};
   const std::string want[] = {"John Smith", "", "2400 Baud", "2", "1", "45"};
   for (int i = 0; i < 6; ++i) EXPECT_EQ(fields[i], want[i]) << "entry " << 30 + i;
-  EXPECT_EQ(m[36], "Local Mode");
-  EXPECT_EQ(m[37], " min. ");
+  EXPECT_EQ(m[kLocalModeLabel], "Local Mode");
+  EXPECT_EQ(m[kMinutesSuffix], " min. ");
 }
 
 TEST(DoorMessages, PlainTextHasNoEscapes) {
+  using enum DoorMessage;
   const DoorMessageTable m = fillDoorMessages(noDropFileSession(), fillColourStrings("0"));
-  EXPECT_EQ(m[4], "");
-  EXPECT_EQ(m[5], "");
-  EXPECT_EQ(m[8], "\r\n**** User inactivity timeout, Hanging Up...");
-  EXPECT_EQ(m[19], "\r\n\r\n**** Time Limit Exceeded. Call Back Tomorrow ****\r\n\r\n");
-  for (int i = 1; i <= 37; ++i) EXPECT_EQ(m[i].find('\x1b'), std::string::npos) << "entry " << i;
+  EXPECT_EQ(m[kSysopTypingColour], "");
+  EXPECT_EQ(m[kCallerTypingColour], "");
+  EXPECT_EQ(m[kInactivityHangUp], "\r\n**** User inactivity timeout, Hanging Up...");
+  EXPECT_EQ(m[kTimeLimitExceeded], "\r\n\r\n**** Time Limit Exceeded. Call Back Tomorrow ****\r\n\r\n");
+  int entry = 0;
+  for (const std::string& text : m) {
+    ++entry;
+    EXPECT_EQ(text.find('\x1b'), std::string::npos) << "entry " << entry;
+  }
+  EXPECT_EQ(entry, 37);
 }
 
 TEST(DoorSettings, HoldTheTwentyValues) {
   const DoorSettingTable s = fillDoorSettings();
-  const int16_t want[] = {55, 15, 120, 18, 72, 23, 1, 27, 1, 0, 5, 1, 120, 1, 0, 1, 1, 42, 1, 1};
-  for (int i = 1; i <= 20; ++i) EXPECT_EQ(s[i], want[i - 1]) << "entry " << i;
+  const std::vector<int16_t> inOrder(s.begin(), s.end());
+  const std::vector<int16_t> want = {55, 15, 120, 18, 72, 23, 1, 27, 1, 0,
+                                     5,  1,  120, 1,  0,  1,  1, 42, 1, 1};
+  EXPECT_EQ(inOrder, want);
 }
 
 TEST(StatusLabels, ChosenAndWrittenIntoEntry24) {
@@ -105,12 +117,12 @@ TEST(StatusLabels, ChosenAndWrittenIntoEntry24) {
   EXPECT_EQ(multitaskerLabel(2), "  (DV)");
   EXPECT_EQ(multitaskerLabel(5), "(OS/2)");
 
-  std::string entry = fillDoorMessages(noDropFileSession(), {})[24];
+  std::string entry = fillDoorMessages(noDropFileSession(), {})[DoorMessage::kKeyHelpLine];
   writeLabel(entry, kEmulationLabelColumn, emulationLabel("0"));
   writeLabel(entry, kMultitaskerLabelColumn, multitaskerLabel(0));
   EXPECT_EQ(entry.size(), 80u);
   EXPECT_EQ(entry.substr(64), " (ASCII)  (DOS) ");
-  std::string blank = fillDoorMessages(noDropFileSession(), {})[24];
+  std::string blank = fillDoorMessages(noDropFileSession(), {})[DoorMessage::kKeyHelpLine];
   writeLabel(blank, kEmulationLabelColumn, emulationLabel(""));
   EXPECT_EQ(blank.substr(48), std::string(32, ' '));
 }

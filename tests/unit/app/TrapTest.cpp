@@ -194,13 +194,32 @@ TEST_F(RunTest, RemovalFailureSections) {
     const ModeratorConfig config{"Sam Sysop", c.list, "", "1"};
     RunState run{true};
     const FailingFiles files(c.fail, c.failing);
-    Moderation m{p, door, files, session, colours, config, run};
+    p.files = &files;
+    Moderation m{p, door, session, colours, config, run};
     for (char ch : std::string("bob\r")) p.LocalKey(ch);
 
     EXPECT_THROW(removeName(m), DosError) << c.list << " " << c.failing;
     EXPECT_EQ(run.section, c.line) << c.list << " " << c.failing;
     EXPECT_EQ(Read(c.list), Records(c.names));  // the list is never lost
   }
+  p.files = &p.hostFiles;
+}
+
+// Files that fail under a whole run: the moderator's removal cannot put the
+// copy in place; the trap reports it and logs through the same files.
+TEST_F(RunTest, FilesThatFailThroughTheWholeRun) {
+  Write("GATEWD1.CFG", Config("1"));
+  Write("DORINFO1.DEF", Dorinfo("SAM", "SYSOP"));
+  Write("GATEWD.LST", Records({"Ann", "Bob"}));
+  const FailingFiles files(FailingFiles::Fail::kReplace, "");
+  p.files = &files;
+  CallerKeys({"2", "bob\r"});
+  const ProgramExit exit = Run("GATEWD1.CFG /DORINFO1.DEF");
+  p.files = &p.hostFiles;
+  EXPECT_EQ(exit.code, 0);
+  EXPECT_TRUE(p.serial.sent.ends_with(Banner("61", "11900") + kReset)) << p.serial.sent;
+  EXPECT_EQ(Read("Gate-Wd.ERR"), "Gate-Wd ERROR  61  AT LINE  11900  ON 12-22-2026 AT 21:05:09\r\n");
+  EXPECT_EQ(Read("GATEWD.LST"), Records({"Ann", "Bob"}));
 }
 
 }  // namespace

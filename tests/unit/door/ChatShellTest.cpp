@@ -7,7 +7,7 @@ class ChatTest : public DoorTest {
  protected:
   void SetUp() override {
     p.serial.fossilAnswers = true;
-    settings[16] = 0;  // chat unlocked
+    settings[DoorSetting::kChatLock] = 0;  // chat unlocked
     Start("1", "1", "60");
   }
   // The bytes the caller received after the chat's opening lines.
@@ -38,7 +38,7 @@ TEST_F(ChatTest, TypistColoursGoOutOnceAtEachChange) {
   // Each ESC is a key of its typist too: the colour changes before the
   // caller's ESC is ignored and before the sysop's ESC ends the chat.
   EXPECT_EQ(Typed(), "\x1b[36mhi\x1b[35myo\x1b[36m!\x1b[35m\x1b[36m");
-  EXPECT_EQ(door.Settings()[16], 0);
+  EXPECT_EQ(door.Settings()[DoorSetting::kChatLock], 0);
   EXPECT_EQ(p.Row(25).substr(71), " 60 min. ");
 }
 
@@ -76,9 +76,9 @@ TEST_F(ChatTest, WrapAtEightyColumns) {
   for (const Case& c : cases) {
     OwnDoor own;
     DoorSettingTable s = StandardSettings();
-    s[16] = 0;
+    s[DoorSetting::kChatLock] = 0;
     DoorMessageTable m = StandardMessages(false);
-    m[33] = "1";
+    m[DoorMessage::kCommPort] = "1";
     own.Start(m, s, true);
     own.p.LocalScan(scan::kAltC, true);
     own.p.CallerTypes(c.typed, 2);
@@ -109,9 +109,9 @@ TEST_F(ChatTest, LockedChatKeyDoesNothing) {
 TEST_F(ChatTest, TimeLimitCutsTheChatShort) {
   OwnDoor own;
   DoorSettingTable s = StandardSettings();
-  s[16] = 0;
+  s[DoorSetting::kChatLock] = 0;
   DoorMessageTable m = StandardMessages(true, "John Smith", "2400 Baud", "1");
-  m[35] = "1";
+  m[DoorMessage::kMinutesLeft] = "1";
   own.p.serial.fossilAnswers = true;  // a line: the shut-down keeps the status area
   own.Start(m, s);
   own.p.LocalScan(scan::kAltC, true);

@@ -32,7 +32,7 @@ TEST_F(ClockTest, FieldShowsMinutesAndWarnsOnceBelowTwoMinutes) {
 }
 
 TEST_F(ClockTest, NoWarningWhenTheThresholdIsZero) {
-  settings[13] = 0;
+  settings[DoorSetting::kLowTimeSeconds] = 0;
   Start("1", "1", "1");
   door.UpdateClock();
   EXPECT_EQ(p.serial.sent, "");

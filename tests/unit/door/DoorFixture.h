@@ -20,40 +20,63 @@ inline DoorMessageTable StandardMessages(bool ansi, const std::string& name = "J
   auto c = [ansi](const char* code) { return ansi ? std::string(code) : std::string(); };
   const std::string reset = c("\x1b[0m"), bold = c("\x1b[1m"), red = c("\x1b[31m"),
                     green = c("\x1b[32m"), cyan = c("\x1b[36m"), magenta = c("\x1b[35m");
-  DoorMessageTable m{};
-  m[1] = reset + "\f\r\n\r\n" + bold + "Sysop Chat Mode Entered...";
-  m[2] = "\xFE ESC to End Chat Mode\r\n";
-  m[3] = "\r\nHello " + name + ", this is the Sysop.\r\n";
-  m[4] = cyan;
-  m[5] = magenta;
-  m[6] = green + "\r\n\r\nSysop Chat Mode Ended.  Type the letter  R.\r\n";
-  m[7] = red + "\r\n\r\n**** Warning - User inactivity timeout in 30 seconds.";
-  m[8] = red + "\r\n**** User inactivity timeout, Hanging Up..." + reset;
-  m[14] = " Hanging Up...";
-  m[15] = "No Carrier, Communication Lost.";
-  m[17] = "  Returning to BBS...";
-  m[18] = "Exceeded  ";
-  m[19] = red + "\r\n\r\n**** Time Limit Exceeded. Call Back Tomorrow ****\r\n\r\n";
-  m[24] = " ALT: H/Hangup  X/Xit to BBS  -/- time  +/+ time" + std::string(32, ' ');
-  m[24].replace(65, 7, " (ANSI)");
-  m[24].replace(73, 6, " (DOS)");
-  m[25] = " Paused   ";
-  m[26] = "\r\n" + red + "The Sysop has shelled to DOS...";
-  m[27] = reset + "Sysop DOS Shell Function:\r\n\r\nType EXIT to return to door";
-  m[28] = bold + green + "\r\nThe Sysop has Returned from DOS, Thanks for Waiting!";
-  m[29] = red + "\r\n**** Warning: Less than 2 minutes remaining this call.\r\n";
-  m[30] = name;
-  m[32] = speed;
-  m[33] = port;
-  m[34] = graphics;
-  m[35] = minutes;
-  m[36] = "Local Mode";
-  m[37] = " min. ";
+  using enum DoorMessage;
+  DoorMessageTable m;
+  m[kChatEntered] = reset + "\f\r\n\r\n" + bold + "Sysop Chat Mode Entered...";
+  m[kChatEscHint] = "\xFE ESC to End Chat Mode\r\n";
+  m[kChatGreeting] = "\r\nHello " + name + ", this is the Sysop.\r\n";
+  m[kSysopTypingColour] = cyan;
+  m[kCallerTypingColour] = magenta;
+  m[kChatEnded] = green + "\r\n\r\nSysop Chat Mode Ended.  Type the letter  R.\r\n";
+  m[kInactivityWarning] = red + "\r\n\r\n**** Warning - User inactivity timeout in 30 seconds.";
+  m[kInactivityHangUp] = red + "\r\n**** User inactivity timeout, Hanging Up..." + reset;
+  m[kHangingUp] = " Hanging Up...";
+  m[kNoCarrier] = "No Carrier, Communication Lost.";
+  m[kReturningToBbs] = "  Returning to BBS...";
+  m[kTimeExceededStatus] = "Exceeded  ";
+  m[kTimeLimitExceeded] = red + "\r\n\r\n**** Time Limit Exceeded. Call Back Tomorrow ****\r\n\r\n";
+  m[kKeyHelpLine] = " ALT: H/Hangup  X/Xit to BBS  -/- time  +/+ time" + std::string(32, ' ');
+  m[kKeyHelpLine].replace(65, 7, " (ANSI)");
+  m[kKeyHelpLine].replace(73, 6, " (DOS)");
+  m[kClockPaused] = " Paused   ";
+  m[kShellNotice] = "\r\n" + red + "The Sysop has shelled to DOS...";
+  m[kShellBanner] = reset + "Sysop DOS Shell Function:\r\n\r\nType EXIT to return to door";
+  m[kShellReturned] = bold + green + "\r\nThe Sysop has Returned from DOS, Thanks for Waiting!";
+  m[kLowTimeWarning] = red + "\r\n**** Warning: Less than 2 minutes remaining this call.\r\n";
+  m[kCallerName] = name;
+  m[kConnectSpeed] = speed;
+  m[kCommPort] = port;
+  m[kGraphicsMode] = graphics;
+  m[kMinutesLeft] = minutes;
+  m[kLocalModeLabel] = "Local Mode";
+  m[kMinutesSuffix] = " min. ";
   return m;
 }
 
 inline DoorSettingTable StandardSettings() {
-  return {0, 55, 15, 120, 18, 72, 23, 1, 27, 1, 0, 5, 1, 120, 1, 0, 1, 1, 42, 1, 1};
+  using enum DoorSetting;
+  DoorSettingTable s;
+  s[kHangUpDtrTicks] = 55;
+  s[kUnused2] = 15;
+  s[kInactivitySeconds] = 120;
+  s[kCarrierLostPauseTicks] = 18;
+  s[kUnused5] = 72;
+  s[kLastTextRow] = 23;
+  s[kCarrierWatch] = 1;
+  s[kStatusAttribute] = 27;
+  s[kClockRunning] = 1;
+  s[kUnused10] = 0;
+  s[kShellCursorRow] = 5;
+  s[kExitKeys] = 1;
+  s[kLowTimeSeconds] = 120;
+  s[kTimeKeys] = 1;
+  s[kChatOrShellHeld] = 0;
+  s[kChatLock] = 1;
+  s[kStatusLineShown] = 1;
+  s[kConnectionColumn] = 42;
+  s[kAvatarOnLocalScreen] = 1;
+  s[kReleaseTimeSlices] = 1;
+  return s;
 }
 
 // A door on a platform of its own, for a test that needs one beside the
@@ -83,9 +106,9 @@ class DoorTest : public ::testing::Test {
   // Starts the door; `port` "0" is a local session.
   void Start(const std::string& port = "0", const std::string& graphics = "1",
              const std::string& minutes = "60") {
-    messages[33] = port;
-    messages[34] = graphics;
-    messages[35] = minutes;
+    messages[DoorMessage::kCommPort] = port;
+    messages[DoorMessage::kGraphicsMode] = graphics;
+    messages[DoorMessage::kMinutesLeft] = minutes;
     door.DoorInit(messages, settings, linkMode, flow, irq);
     p.serial.sent.clear();
   }

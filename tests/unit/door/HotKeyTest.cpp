@@ -27,16 +27,20 @@ TEST_F(DoorTest, AltHOnALineDropsDtrAndShowsTheNotice) {
 TEST_F(DoorTest, HotKeyConditions) {
   struct Case {
     uint8_t scanCode;
-    int setting, value;
+    std::optional<DoorSetting> setting;
+    int value;
     bool ends;
   } cases[] = {
-      {scan::kAltX, 12, 1, true},  {scan::kAltR, 12, 1, true},  {scan::kAltX, 12, 0, false},
-      {scan::kAltC, 16, 1, false}, {0x1E /* ALT-A */, 0, 0, false},
+      {scan::kAltX, DoorSetting::kExitKeys, 1, true},
+      {scan::kAltR, DoorSetting::kExitKeys, 1, true},
+      {scan::kAltX, DoorSetting::kExitKeys, 0, false},
+      {scan::kAltC, DoorSetting::kChatLock, 1, false},
+      {0x1E /* ALT-A */, std::nullopt, 0, false},
   };
   for (const Case& c : cases) {
     OwnDoor own;
     DoorSettingTable s = StandardSettings();
-    if (c.setting != 0) s[c.setting] = static_cast<int16_t>(c.value);
+    if (c.setting) s[*c.setting] = static_cast<int16_t>(c.value);
     own.Start(StandardMessages(true), s);
     own.p.LocalScan(c.scanCode, true);
     own.p.LocalKey('k', 1);
@@ -91,7 +95,7 @@ TEST_F(DoorTest, LostCarrierAtAPromptEndsTheCallWithoutDroppingDtr) {
 
 TEST_F(DoorTest, CarrierWatchOffIgnoresALostCarrier) {
   p.serial.fossilAnswers = true;
-  settings[7] = 0;
+  settings[DoorSetting::kCarrierWatch] = 0;
   Start("1");
   p.serial.carrierLostAt = 0;
   p.CallerTypes("x", 50);
@@ -99,14 +103,14 @@ TEST_F(DoorTest, CarrierWatchOffIgnoresALostCarrier) {
 }
 
 TEST_F(DoorTest, StatusAreaWithoutHelpRowAndHidden) {
-  settings[6] = 24;
+  settings[DoorSetting::kLastTextRow] = 24;
   Start("0");
   EXPECT_EQ(p.Row(24), std::string(80, ' '));
   EXPECT_EQ(p.Row(25).substr(0, 11), " John Smith");
 
   OwnDoor own;
   DoorSettingTable s = StandardSettings();
-  s[17] = 0;
+  s[DoorSetting::kStatusLineShown] = 0;
   own.Start(StandardMessages(true), s);
   EXPECT_EQ(own.p.Row(25), std::string(80, ' '));
   own.door.StatusMessage(" Hanging Up...");
@@ -114,7 +118,7 @@ TEST_F(DoorTest, StatusAreaWithoutHelpRowAndHidden) {
 }
 
 TEST_F(DoorTest, LongNameRunsIntoTheConnectionField) {
-  messages[30] = std::string(50, 'N');
+  messages[DoorMessage::kCallerName] = std::string(50, 'N');
   Start("0");
   EXPECT_EQ(p.Row(25).substr(1, 40), std::string(40, 'N'));
   EXPECT_EQ(p.Row(25).substr(41, 10), "Local Mode");

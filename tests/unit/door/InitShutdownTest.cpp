@@ -8,7 +8,7 @@ TEST_F(DoorTest, LocalSessionOpensNoLinkAndShowsLocalMode) {
   EXPECT_EQ(linkMode, kLinkLocal);
   EXPECT_TRUE(door.LocalMode());
   EXPECT_TRUE(p.serial.calls.empty());
-  EXPECT_EQ(p.Row(24), messages[24]);
+  EXPECT_EQ(p.Row(24), messages[DoorMessage::kKeyHelpLine]);
   EXPECT_EQ(p.Row(25).substr(0, 11), " John Smith");
   EXPECT_EQ(p.Row(25).substr(41, 10), "Local Mode");
   EXPECT_EQ(p.Row(25).substr(71), " 60 min. ");
@@ -24,7 +24,7 @@ TEST_F(DoorTest, PortTextDecidesTheSession) {
   for (const Case& c : cases) {
     OwnDoor own;
     DoorMessageTable m = StandardMessages(true);
-    m[33] = c.port;
+    m[DoorMessage::kCommPort] = c.port;
     own.Start(m);
     EXPECT_EQ(own.door.LocalMode(), c.local) << c.port;
     EXPECT_EQ(own.p.serial.calls.empty(), c.local) << c.port;
@@ -33,13 +33,13 @@ TEST_F(DoorTest, PortTextDecidesTheSession) {
 
 TEST_F(DoorTest, FossilLinkGetsItsLabelAndTheCallerAClearScreen) {
   p.serial.fossilAnswers = true;
-  messages[33] = " 2";
+  messages[DoorMessage::kCommPort] = " 2";
   door.DoorInit(messages, settings, linkMode, flow, irq);
   EXPECT_EQ(linkMode, kLinkFossil);
   EXPECT_EQ(p.serial.calls[0], "FossilProbe 2");
   EXPECT_EQ(p.serial.calls[1], "Open 2 2 1");
   EXPECT_EQ(p.serial.calls[2], "SetCarrierWatch 1");
-  EXPECT_EQ(door.Messages()[32], "2400 Baud (Fossil)");
+  EXPECT_EQ(door.Messages()[DoorMessage::kConnectSpeed], "2400 Baud (Fossil)");
   EXPECT_EQ(p.Row(25).substr(41, 18), "2400 Baud (Fossil)");
   EXPECT_EQ(p.serial.sent, "\x1b[0m\x1b[2J");
 }
@@ -49,7 +49,7 @@ TEST_F(DoorTest, NoFossilMeansUartAndLinkModeOneSkipsTheProbe) {
   Start("1");
   EXPECT_EQ(linkMode, kLinkUart);
   EXPECT_EQ(p.serial.calls[1], "Open 1 2 0");
-  EXPECT_EQ(door.Messages()[32], "2400 Baud");
+  EXPECT_EQ(door.Messages()[DoorMessage::kConnectSpeed], "2400 Baud");
 
   OwnDoor own;
   own.linkMode = 1;
@@ -87,8 +87,8 @@ TEST_F(DoorTest, ShutdownSendsOnlyTheResetToAnsiAndNothingToPlainCallers) {
 
   OwnDoor own;
   DoorMessageTable m = StandardMessages(false);
-  m[33] = "1";
-  m[34] = "0";
+  m[DoorMessage::kCommPort] = "1";
+  m[DoorMessage::kGraphicsMode] = "0";
   own.Start(m, StandardSettings(), true);
   try {
     own.door.DoorShutdown();

@@ -74,8 +74,8 @@ TEST_F(InputTest, InputLineEscapeClearsAndFullFieldDropsKeys) {
 TEST_F(InputTest, InputLineInPlainTextStillDrawsTheField) {
   OwnDoor own;
   DoorMessageTable m = StandardMessages(false);
-  m[33] = "1";
-  m[34] = "0";
+  m[DoorMessage::kCommPort] = "1";
+  m[DoorMessage::kGraphicsMode] = "0";
   own.Start(m, StandardSettings(), true);
   own.p.CallerTypes("a\r");
   EXPECT_EQ(own.door.InputLine("", 15, 4, 35), "a");

@@ -33,8 +33,8 @@ TEST_F(OutputTest, ColourCodeSendsOnlyWhatChanges) {
   for (const Case& c : cases) {
     OwnDoor own;
     DoorMessageTable m = StandardMessages(true);
-    m[33] = "1";
-    m[34] = c.graphics;
+    m[DoorMessage::kCommPort] = "1";
+    m[DoorMessage::kGraphicsMode] = c.graphics;
     own.Start(m);
     own.door.LocalScreen().EmulateText(std::string{'\x16', '\x01', static_cast<char>(c.attr)});
     EXPECT_EQ(own.door.ColourCode(c.fg, c.bg), c.code) << c.graphics << " " << int(c.attr);
@@ -49,12 +49,12 @@ TEST_F(OutputTest, CentreTextPrefixForEachLevel) {
 
   OwnDoor ansi;
   DoorMessageTable m = StandardMessages(true);
-  m[33] = "1";
+  m[DoorMessage::kCommPort] = "1";
   ansi.Start(m);
   EXPECT_EQ(ansi.door.CentreText(ten), "\x1b[34C" + ten);
 
   OwnDoor avt;
-  m[34] = "2";
+  m[DoorMessage::kGraphicsMode] = "2";
   avt.Start(m);
   avt.door.PrintText("\r\n\r\n");
   const std::string avatarPrefix{'\x16', '\x08', 3, 35};

@@ -33,7 +33,7 @@ struct Outcome {
 struct Scenario {
   const char* name;
   const char* minutes;
-  int inactivity;      // settings entry 3
+  int inactivity;      // the inactivity seconds
   uint32_t startTick;
   bool chat;           // ALT-C waits at the start
   uint64_t mostIdles;  // when jumping to what is due
@@ -46,8 +46,8 @@ Outcome RunScenario(const Scenario& s, bool jump) {
   Door door{p};
   DoorMessageTable messages = StandardMessages(true, "John Smith", "2400 Baud", "1", "1", s.minutes);
   DoorSettingTable settings = StandardSettings();
-  settings[3] = static_cast<int16_t>(s.inactivity);
-  settings[16] = 0;
+  settings[DoorSetting::kInactivitySeconds] = static_cast<int16_t>(s.inactivity);
+  settings[DoorSetting::kChatLock] = 0;
   int linkMode = 0, flow = 2, irq = 0;
   if (s.chat) p.LocalScan(scan::kAltC, true);
   Outcome run;
@@ -153,7 +153,7 @@ TEST_F(GatherTest, EveryEndingSendsWhatIsGatheredFirst) {
   for (const Case& c : cases) {
     OwnDoor own;
     DoorMessageTable m = StandardMessages(true);
-    m[33] = "1";
+    m[DoorMessage::kCommPort] = "1";
     own.Start(m, StandardSettings(), true);
     own.door.PrintLine("one");
     own.door.RingBell();

@@ -82,6 +82,7 @@ class HostProcessTest : public ::testing::Test {
   }
 
   std::string log;
+  const DosFiles files_;
   int keys_[2] = {-1, -1};
   int screen_[2] = {-1, -1};
 
@@ -110,13 +111,13 @@ TEST_F(HostProcessTest, ShellRunsOnTheConsoleWithSignalsAsFound) {
         0755);
   ProcessHooks hooks = Recording();
   hooks.inChild = [&signals] { signals.ResetInChild(); };
-  HostProcess process(keys_[0], screen_[1], hooks);
+  HostProcess process(keys_[0], screen_[1], files_, hooks);
 
   setenv("COMSPEC", (fs::current_path() / "shell").c_str(), 1);
   process.RunShell();
   const std::string status = Screen();
   ASSERT_EQ(pipe2(screen_, O_CLOEXEC), 0);
-  HostProcess again(keys_[0], screen_[1], hooks);
+  HostProcess again(keys_[0], screen_[1], files_, hooks);
   setenv("COMSPEC", (fs::current_path() / "fds.sh").c_str(), 1);
   again.RunShell();
 
@@ -160,7 +161,7 @@ TEST_F(HostProcessTest, CommandProcessorIsComspecThenShell) {
       ASSERT_EQ(pipe2(screen_, O_CLOEXEC), 0);
     }
     log.clear();
-    HostProcess process(keys_[0], screen_[1], Recording());
+    HostProcess process(keys_[0], screen_[1], files_, Recording());
     int error = 0;
     try {
       process.RunShell();
@@ -180,7 +181,7 @@ TEST_F(HostProcessTest, CommandProcessorIsComspecThenShell) {
 }
 
 TEST_F(HostProcessTest, NoShellWithoutAKeyboard) {
-  HostProcess process(-1, screen_[1], Recording());
+  HostProcess process(-1, screen_[1], files_, Recording());
   try {
     process.RunShell();
     ADD_FAILURE() << "shell ran without a console";
@@ -190,22 +191,40 @@ TEST_F(HostProcessTest, NoShellWithoutAKeyboard) {
   EXPECT_EQ(log, "");
 }
 
-TEST_F(HostProcessTest, DosNamesAreFoundWhateverTheirCase) {
+TEST_F(HostProcessTest, ReplacementIsFoundByTheDosNameRule) {
   fs::create_directory("Sub");
-  Write("GATEEXIT.EXE", "", 0755);
-  Write("Sub/File.Txt", "", 0644);
+  Write("GATEEXIT.EXE", "#!/bin/sh\nexit 1\n", 0755);
+  Write("Sub/GateExit.Exe", "#!/bin/sh\nexit 2\n", 0755);
+  const DosFiles files({{'C', fs::current_path().string()}});
   struct Case {
     const char* dosName;
-    const char* path;
+    int exitCode;  // 100 + the error number when it could not start
   } cases[] = {
-      {"GATEEXIT.EXE", "./GATEEXIT.EXE"},
-      {"gateexit.exe", "./GATEEXIT.EXE"},
-      {"SUB\\FILE.TXT", "./Sub/File.Txt"},
-      {"sub/file.txt", "./Sub/File.Txt"},
-      {"GATEEXIT.COM", ""},
-      {"", ""},
+      {"GATEEXIT.EXE", 1},
+      {"gateexit.exe", 1},
+      {"SUB\\GATEEXIT.EXE", 2},
+      {"sub/gateexit.exe", 2},
+      {"C:\\SUB\\GATEEXIT.EXE", 2},
+      {"c:gateexit.exe", 1},
+      {"GATEEXIT.COM", 153},
   };
-  for (const Case& c : cases) EXPECT_EQ(FindDosName(c.dosName), c.path) << c.dosName;
+  for (const Case& c : cases) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      HostProcess process(-1, -1, files, {});
+      try {
+        process.ReplaceWith(c.dosName);
+      } catch (const DosError& e) {
+        _exit(100 + e.number);
+      }
+      _exit(99);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << c.dosName;
+    EXPECT_EQ(WEXITSTATUS(status), c.exitCode) << c.dosName;
+  }
 }
 
 TEST_F(HostProcessTest, ReplacementKeepsOnlyTheLineOpen) {
@@ -226,7 +245,7 @@ TEST_F(HostProcessTest, ReplacementKeepsOnlyTheLineOpen) {
     ProcessHooks hooks;
     hooks.lineFds = [] { return std::vector<int>{21}; };
     hooks.beforeExec = [] { std::ofstream("released") << "yes"; };
-    HostProcess process(-1, -1, hooks);
+    HostProcess process(-1, -1, files_, hooks);
     try {
       process.ReplaceWith("gateexit.exe");
     } catch (const DosError& e) {
@@ -253,7 +272,7 @@ TEST_F(HostProcessTest, ReplacementThatCannotStartRaisesAndUndoesTheHooks) {
   };
   for (const Case& c : cases) {
     log.clear();
-    HostProcess process(-1, -1, Recording());
+    HostProcess process(-1, -1, files_, Recording());
     try {
       process.ReplaceWith(c.name);
       ADD_FAILURE() << c.name;
