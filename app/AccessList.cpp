@@ -9,7 +9,6 @@ namespace gw {
 
 namespace {
 
-constexpr int kBadRecordNumber = 63;
 constexpr int kRemovalPauseTicks = 36;
 constexpr int kLockRetryTicks = 1;
 // Records per read: about 280 KiB.

@@ -18,13 +18,6 @@ namespace gw {
 
 namespace {
 
-constexpr int kBadFileName = 64;
-constexpr int kPathNotFound = 76;
-constexpr int kInputPastEnd = 62;
-constexpr int kBadRecordNumber = 63;
-constexpr int kFileExists = 58;
-constexpr int kRenameAcrossDisks = 74;
-constexpr int kPathFileAccess = 75;
 constexpr char kCtrlZ = 0x1A;
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
@@ -138,7 +131,7 @@ void WriteAll(int fd, std::string_view bytes, off_t offset, bool positioned) {
                           : ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      if (errno == EBADF) throw DosError{70};  // a file open for reading only
+      if (errno == EBADF) throw DosError{kPermissionDenied};  // a file open for reading only
       RaiseErrno();
     }
     done += static_cast<size_t>(n);
@@ -493,7 +486,7 @@ RecordFile DosFiles::OpenRecords(std::string_view dosName) const {
   } catch (const DosError& e) {
     // A list the door may only read still serves for reading, as on DOS;
     // so does one reached through another account's link.
-    if ((e.number != 70 && e.number != kPathFileAccess) || !EntryExists(r.path)) throw;
+    if ((e.number != kPermissionDenied && e.number != kPathFileAccess) || !EntryExists(r.path)) throw;
   }
   return RecordFile(OpenResolved(dosName, r.path, r.parentMissing, O_RDONLY));
 }
@@ -555,7 +548,7 @@ void DosFiles::Rename(std::string_view fromDos, std::string_view toDos) const {
   if (fromDos.empty() || toDos.empty()) throw DosError{kBadFileName};
   const Resolved from = Resolve(fromDos);
   const Resolved to = Resolve(toDos);
-  if (!EntryExists(from.path)) throw DosError{from.parentMissing ? kPathNotFound : 53};
+  if (!EntryExists(from.path)) throw DosError{from.parentMissing ? kPathNotFound : kFileNotFound};
   if (EntryExists(to.path)) throw DosError{kFileExists};
   if (::rename(from.path.c_str(), to.path.c_str()) == 0) return;
   if (errno == EXDEV) throw DosError{kRenameAcrossDisks};

@@ -143,7 +143,7 @@ HostPlatform::HostPlatform()
       serial_(signals_),
       sysop_(std::getenv("GATEWD_CONSOLE")) {
   if (!sysop_.Problem().empty()) {
-    const std::string note = "GateWd: no console socket: " + sysop_.Problem() + "\n";
+    const std::string note = std::string(kProgramName) + ": no console socket: " + sysop_.Problem() + "\n";
     WriteWithoutWaiting(2, note);
   }
   ProcessHooks hooks;
@@ -182,11 +182,11 @@ void HostPlatform::Idle() {
   console_->Refresh();
   if (!serial_.IsOpen() && !told_ && choice_.inputNotKeyboard && choice_.inFd < 0) {
     told_ = true;
-    WriteWithoutWaiting(2, "GateWd: standard input is not a terminal: no local keys\n");
+    WriteWithoutWaiting(2, std::string(kProgramName) + ": standard input is not a terminal: no local keys\n");
   }
   const auto endBySignal = [this] {
     if (!serial_.IsOpen() && signals_.Seen())
-      throw ProgramExit{0, "GateWd: ended by signal " + std::to_string(signals_.LastSignal()),
+      throw ProgramExit{0, std::string(kProgramName) + ": ended by signal " + std::to_string(signals_.LastSignal()),
                         Ending::kSignal};
   };
   endBySignal();
