@@ -4,6 +4,7 @@
 
 #include "app/Tables.h"
 #include "platform/Dos.h"
+#include "platform/Text.h"
 
 namespace gw {
 
@@ -29,8 +30,7 @@ void readBlock(RecordFile& file, int64_t first, int64_t count, std::string& bloc
 int64_t recordCountForLength(int64_t length) { return (length + kRecordSize / 2) / kRecordSize; }
 
 std::string recordName(std::string_view record) {
-  const size_t end = record.find_last_not_of(' ');
-  return ProperCase(record.substr(0, end == std::string_view::npos ? 0 : end + 1));
+  return ProperCase(TrimTrailingBlanks(record));
 }
 
 bool recordNameIs(std::string_view record, std::string_view name) {

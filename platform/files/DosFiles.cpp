@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/Dos.h"
+#include "platform/Text.h"
 
 namespace gw {
 
@@ -31,12 +32,10 @@ std::string_view DosComponent(std::string_view part) {
   return end == std::string_view::npos ? part : part.substr(0, end + 1);
 }
 
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (Upper(a[i]) != Upper(b[i])) return false;
+    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
   return true;
 }
 
@@ -97,7 +96,7 @@ std::vector<std::string> ListDirectory(const std::string& dir) {
 bool WildMatch(std::string_view pattern, std::string_view name) {
   size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
   while (n < name.size()) {
-    if (p < pattern.size() && (pattern[p] == '?' || Upper(pattern[p]) == Upper(name[n]))) {
+    if (p < pattern.size() && (pattern[p] == '?' || AsciiUpper(pattern[p]) == AsciiUpper(name[n]))) {
       ++p;
       ++n;
     } else if (p < pattern.size() && pattern[p] == '*') {
@@ -381,7 +380,7 @@ DosFiles::Resolved DosFiles::Resolve(std::string_view dosName) const {
   const bool hasDrive = rest.size() >= 2 && rest[1] == ':' &&
                         ((rest[0] >= 'A' && rest[0] <= 'Z') || (rest[0] >= 'a' && rest[0] <= 'z'));
   if (hasDrive) {
-    const auto mapped = drives_.find(Upper(rest[0]));
+    const auto mapped = drives_.find(AsciiUpper(rest[0]));
     cur = mapped != drives_.end() ? mapped->second : "/";
     rest.remove_prefix(2);
   } else if (!rest.empty() && IsSeparator(rest.front())) {
@@ -619,7 +618,7 @@ bool DosFiles::FEXIST(std::string_view dosName) const {
       if (IsSeparator(dosName[i]) || (i == 1 && dosName[1] == ':')) cut = i + 1;
     std::string_view pattern = dosName.substr(cut);
     if (pattern.find_first_of("*?") == std::string_view::npos) pattern = DosComponent(pattern);
-    else pattern = pattern.substr(0, pattern.find_last_not_of(' ') + 1);
+    else pattern = TrimTrailingBlanks(pattern);
     if (pattern.empty()) return false;
     std::string dir = cut == 0 ? std::string() : Resolve(dosName.substr(0, cut)).path;
     if (dir == ".") dir.clear();

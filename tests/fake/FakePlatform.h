@@ -174,11 +174,7 @@ class FakePlatform : public Platform {
   }
 
   // The text of one screen row (1-based), trailing blanks kept.
-  std::string Row(int row) const {
-    std::string out;
-    for (int c = 1; c <= VideoSurface::kCols; ++c) out += static_cast<char>(console.screen.At(row, c).ch);
-    return out;
-  }
+  std::string Row(int row) const { return console.screen.RowText(row); }
 };
 
 }  // namespace gw::fake
