@@ -14,6 +14,7 @@
 
 #include "platform/Dos.h"
 #include "platform/Text.h"
+#include "platform/files/FileIdentity.h"
 
 namespace gw {
 
@@ -73,8 +74,7 @@ int OpenUnlessForeignLink(const std::string& path, int flags) {
 // The descriptor's file is the one `path` names, not a link.
 bool SameEntry(int fd, const std::string& path) {
   struct stat held, named;
-  return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
-         held.st_ino == named.st_ino;
+  return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && SameInode(held, named);
 }
 
 // The entries of a directory, sorted so that a choice among several
@@ -505,8 +505,7 @@ RecordFile DosFiles::LockRecords(std::string_view dosName, const std::function<v
     }
     struct stat held, named;
     if (::fstat(file.fd_, &held) != 0) RaiseErrno();
-    if (::stat(r.path.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino)
-      return file;
+    if (::stat(r.path.c_str(), &named) == 0 && SameInode(named, held)) return file;
     // Replaced or deleted while this one waited: lock the file now named.
   }
 }
@@ -607,7 +606,7 @@ void DosFiles::Replace(std::string_view fromDos, std::string_view toDos) const {
 bool DosFiles::SameFile(std::string_view aDos, std::string_view bDos) const {
   struct stat a, b;
   return ::stat(Resolve(aDos).path.c_str(), &a) == 0 && ::stat(Resolve(bDos).path.c_str(), &b) == 0 &&
-         a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+         SameInode(a, b);
 }
 
 bool DosFiles::FEXIST(std::string_view dosName) const {

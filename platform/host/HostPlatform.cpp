@@ -17,6 +17,7 @@
 
 #include "platform/Dos.h"
 #include "platform/console/TerminalWriter.h"
+#include "platform/files/FileIdentity.h"
 
 namespace gw {
 
@@ -27,11 +28,6 @@ unsigned TtyDevice(int fd) {
   unsigned dev = 0;
   if (!isatty(fd) || ioctl(fd, TIOCGDEV, &dev) != 0) return 0;
   return dev;
-}
-
-bool SameFile(int a, int b) {
-  struct stat sa {}, sb {};
-  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 // The terminal device a path names; 0 for none. /dev/tty is the
@@ -67,7 +63,7 @@ unsigned LineDevice(const PortName& name) {
 bool LineIsStdio(const PortName& name) {
   if (name.kind == PortName::Kind::kStdio) return true;
   if (name.kind == PortName::Kind::kDescriptor && name.fd >= 0 &&
-      (name.fd <= 1 || SameFile(name.fd, 0) || SameFile(name.fd, 1)))
+      (name.fd <= 1 || SameOpenFile(name.fd, 0) || SameOpenFile(name.fd, 1)))
     return true;
   const unsigned dev = LineDevice(name);
   return dev != 0 && (dev == TtyDevice(0) || dev == TtyDevice(1));
