@@ -13,7 +13,6 @@ namespace {
 constexpr const char* kCrLf = "\r\n";
 constexpr char kEsc = '\x1b';
 
-
 }  // namespace
 
 DoorSession noDropFileSession() {
@@ -117,8 +116,7 @@ void writeLabel(std::string& entry, int column, std::string_view label) {
 
 std::string ProperCase(std::string_view text) {
   std::string out(text);
-  for (char& ch : out)
-    ch = AsciiLower(ch);
+  for (char& ch : out) ch = AsciiLower(ch);
   if (!out.empty()) out[0] = AsciiUpper(out[0]);
   for (size_t i = 0; i + 1 < out.size(); ++i) {
     const char c = out[i];
