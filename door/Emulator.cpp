@@ -51,7 +51,7 @@ constexpr std::array<RenditionMask, kRenditionCount> Renditions(bool colours) {
   table[1] = {0xFF, 0x08};  // bright foreground
   table[5] = {0xFF, 0x80};  // blink
   for (int i = 0; colours && i < 8; ++i) {
-    table[30 + i] = {0xF8, kAnsiPcColour[i]};
+    table[30 + i] = {0xF8, static_cast<uint8_t>(kAnsiPcColour[i])};
     table[40 + i] = {0x8F, static_cast<uint8_t>(kAnsiPcColour[i] << 4)};
   }
   return table;

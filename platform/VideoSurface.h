@@ -14,7 +14,7 @@ namespace gw {
 // The PC numbers its colours blue 1, green 2, cyan 3, red 4 ...; ANSI red 1,
 // green 2, yellow 3, blue 4 ... Red and blue swap places, so one table turns
 // either into the other.
-inline constexpr uint8_t kAnsiPcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+inline constexpr int kAnsiPcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 struct Cell {
   uint8_t ch = ' ';
