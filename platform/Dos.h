@@ -1,7 +1,8 @@
 // What the door needs of DOS itself: numbered run-time errors and the end of
 // the program. Both travel as exceptions so that every ending unwinds the
 // stack and each destructor gives back what it took (terminal mode, line
-// settings, open files).
+// settings, open files). Here too, for every layer to reach: the program's
+// name, with which its messages to the sysop begin.
 #pragma once
 
 #include <string>
