@@ -29,7 +29,8 @@ void tellSysop(const gw::RunState& run, const gw::ProgramExit& end) {
   const char* log = std::getenv("GATEWD_LOG");
   if (log == nullptr || *log == '\0') return;
   const std::string problem = gw::AppendCallLog(log, summary);
-  if (!problem.empty()) gw::WriteWithoutWaiting(2, gw::Cp437Lines(std::string(gw::kProgramName) + ": " + problem + "\r\n"));
+  if (!problem.empty())
+    gw::WriteWithoutWaiting(2, gw::Cp437Lines(std::string(gw::kProgramName) + ": " + problem + "\r\n"));
 }
 
 // A DOOR32.SYS hands the line down by its descriptor: the host is told
@@ -76,8 +77,8 @@ int main(int argc, char** argv) {
       end = gw::RunGateWd(platform, tail, run);
     }
     if (badHandle && end.ending == gw::Ending::kNoLine)
-      end.message = std::string(gw::kProgramName) + ": COM1 cannot be opened: handle " + std::to_string(*badHandle) +
-                    " of the DOOR32.SYS is not an open descriptor";
+      end.message = std::string(gw::kProgramName) + ": COM1 cannot be opened: handle " +
+                    std::to_string(*badHandle) + " of the DOOR32.SYS is not an open descriptor";
   } catch (const gw::ProgramExit& e) {
     end = e;
   } catch (const gw::DosError& e) {

@@ -339,7 +339,9 @@ bool HostConsole::KeysWaiting() const { return !state_->keys.empty(); }
 
 uint64_t HostConsole::KeysTaken() const { return state_->taken; }
 
-bool HostConsole::HalfKey() const { return state_->terminal.decoder.Waiting() || state_->viewer.decoder.Waiting(); }
+bool HostConsole::HalfKey() const {
+  return state_->terminal.decoder.Waiting() || state_->viewer.decoder.Waiting();
+}
 
 // Keys come in from the terminal only at Pump and when AltHeld is asked: the
 // door asks AltHeld first in every poll (its hot-key check). An ALT key is

@@ -2,7 +2,9 @@
 
 namespace gw {
 
-bool SameInode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+bool SameInode(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
 
 bool SameOpenFile(int a, int b) {
   struct stat sa {}, sb {};

@@ -182,7 +182,8 @@ void HostPlatform::Idle() {
   }
   const auto endBySignal = [this] {
     if (!serial_.IsOpen() && signals_.Seen())
-      throw ProgramExit{0, std::string(kProgramName) + ": ended by signal " + std::to_string(signals_.LastSignal()),
+      throw ProgramExit{0, std::string(kProgramName) + ": ended by signal " +
+                               std::to_string(signals_.LastSignal()),
                         Ending::kSignal};
   };
   endBySignal();
