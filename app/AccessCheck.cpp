@@ -134,7 +134,7 @@ void finishDoor(Moderation& m) {
   d.Flush();
   m.platform.Process().ReplaceWith("GATEEXIT.EXE");
   // The replacement returns only by raising its failure.
-  throw DosError{53};
+  throw DosError{kFileNotFound};
 }
 
 }  // namespace gw

@@ -4,18 +4,16 @@
 
 #include "app/Tables.h"
 #include "platform/Dos.h"
+#include "platform/Text.h"
 
 namespace gw {
 
 namespace {
 
-constexpr int kBadRecordNumber = 63;
 constexpr int kRemovalPauseTicks = 36;
 constexpr int kLockRetryTicks = 1;
 // Records per read: about 280 KiB.
 constexpr int64_t kBlockRecords = 8192;
-
-bool IsSmallLetter(char c) { return c >= 'a' && c <= 'z'; }
 
 // Reads records `first` to `first + count - 1` into `block`; the bytes past
 // the end of the file are blanks, as in RecordFile::Read.
@@ -30,8 +28,7 @@ void readBlock(RecordFile& file, int64_t first, int64_t count, std::string& bloc
 int64_t recordCountForLength(int64_t length) { return (length + kRecordSize / 2) / kRecordSize; }
 
 std::string recordName(std::string_view record) {
-  const size_t end = record.find_last_not_of(' ');
-  return ProperCase(record.substr(0, end == std::string_view::npos ? 0 : end + 1));
+  return ProperCase(TrimTrailingBlanks(record));
 }
 
 bool recordNameIs(std::string_view record, std::string_view name) {
@@ -41,11 +38,9 @@ bool recordNameIs(std::string_view record, std::string_view name) {
   for (size_t i = 0; i < n; ++i) {
     // ProperCase letter by letter: small, capital at the start and after
     // an apostrophe, a blank, a hyphen or a period.
-    char c = record[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    char c = AsciiLower(record[i]);
     const char before = i == 0 ? ' ' : record[i - 1];
-    if (IsSmallLetter(c) && (before == '\'' || before == ' ' || before == '-' || before == '.'))
-      c = static_cast<char>(c - 'a' + 'A');
+    if (before == '\'' || before == ' ' || before == '-' || before == '.') c = AsciiUpper(c);
     if (c != name[i]) return false;
   }
   return record.find_first_not_of(' ', n) == std::string_view::npos;

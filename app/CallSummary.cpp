@@ -9,28 +9,28 @@ namespace {
 // The error-trap table's numbers in words; nullptr for one it does not know.
 const char* errorMeaning(int number) {
   switch (number) {
-    case 5: return "illegal function call";
-    case 7: return "out of memory";
-    case 52: return "bad file name or number";
-    case 53: return "file not found";
-    case 54: return "bad file mode";
-    case 55: return "file already open";
-    case 57: return "device I/O error";
-    case 61: return "disk full";
-    case 62: return "input past end of file";
-    case 64: return "bad file name";
-    case 67: return "too many files";
-    case 70: return "permission denied";
-    case 71: return "disk not ready";
-    case 72: return "disk-media error";
-    case 75: return "path/file access error";
-    case 76: return "path not found";
-    case 90: return "moderation mode is neither 1 nor 2";
+    case kIllegalFunctionCall: return "illegal function call";
+    case kOutOfMemory: return "out of memory";
+    case kBadFileNameOrNumber: return "bad file name or number";
+    case kFileNotFound: return "file not found";
+    case kBadFileMode: return "bad file mode";
+    case kFileAlreadyOpen: return "file already open";
+    case kDeviceIoError: return "device I/O error";
+    case kDiskFull: return "disk full";
+    case kInputPastEnd: return "input past end of file";
+    case kBadFileName: return "bad file name";
+    case kTooManyFiles: return "too many files";
+    case kPermissionDenied: return "permission denied";
+    case kDiskNotReady: return "disk not ready";
+    case kDiskMediaError: return "disk-media error";
+    case kPathFileAccess: return "path/file access error";
+    case kPathNotFound: return "path not found";
+    case kInvalidMode: return "moderation mode is neither 1 nor 2";
     default: return nullptr;
   }
 }
 
-bool isFileError(int number) { return number >= 52 && number <= 76; }
+bool isFileError(int number) { return number >= kBadFileNameOrNumber && number <= kPathNotFound; }
 
 // The one file each section works on: the configuration in 200, GATEEXIT
 // in the closing, the access list (and its copy) everywhere after.

@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 
+#include "platform/Text.h"
+
 namespace gw {
 
 std::string commandTail(const std::vector<std::string>& args) {
@@ -10,9 +12,7 @@ std::string commandTail(const std::vector<std::string>& args) {
   }
   const size_t first = tail.find_first_not_of(' ');
   tail.erase(0, first == std::string::npos ? tail.size() : first);
-  for (char& c : tail)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return tail;
+  return AsciiUpper(tail);
 }
 
 std::string commandTail(int argc, const char* const* argv) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/Dos.h"
+#include "platform/Text.h"
 
 namespace gw {
 
@@ -22,12 +23,6 @@ std::vector<std::string> readLines(const DosFiles& files, std::string_view path,
 }
 
 std::string lastChar(const std::string& line) { return line.empty() ? "" : line.substr(line.size() - 1); }
-
-std::string trimTrailingBlanks(std::string text) {
-  const size_t end = text.find_last_not_of(' ');
-  text.erase(end == std::string::npos ? 0 : end + 1);
-  return text;
-}
 
 // The number a line begins with, rounded; none outside the 32-bit range.
 std::optional<int32_t> roundedNumber(const std::string& line) {
@@ -113,8 +108,8 @@ std::optional<DoorSession> readPcBoard(const DosFiles& files, std::string_view p
   auto byte = [&](size_t position) { return b[position - 1]; };  // positions from 1
   DoorSession s;
   s.graphicsMode = byte(12) == 'Y' ? "1" : "";
-  s.connectSpeed = trimTrailingBlanks(b.substr(18, 5));
-  s.callerName = trimTrailingBlanks(b.substr(84, 25));
+  s.connectSpeed = TrimTrailingBlanks(b.substr(18, 5));
+  s.callerName = TrimTrailingBlanks(b.substr(84, 25));
   s.minutesLeft = NumberText(static_cast<unsigned char>(byte(110)));
   s.commPort = std::string(1, byte(126));
   return s;

@@ -19,7 +19,6 @@
 namespace gw {
 
 inline constexpr std::string_view kProgramTitle = "Gate-Wd";  // the banner's, the log's name
-inline constexpr std::string_view kProgramName = "GateWd";    // on the sysop's terminal
 
 namespace section {
 inline constexpr uint16_t kStartup = 0;         // also every failure inside the framework

@@ -14,8 +14,6 @@ namespace gw {
 
 namespace {
 
-constexpr int kOutOfMemory = 7;
-
 // A failure before the trap is armed: nothing waits for a key, and the
 // line, should the framework have opened it, is given back.
 ProgramExit endBeforeTrap(Door& door, RunState& run, int number) {

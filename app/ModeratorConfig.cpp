@@ -4,10 +4,6 @@
 
 namespace gw {
 
-namespace {
-constexpr int kInvalidMode = 90;
-}
-
 ModeratorConfig readModeratorConfig(std::string_view path, const DosFiles& files) {
   TextFile file = files.OpenText(path);
   ModeratorConfig config;

@@ -23,7 +23,7 @@ enum class AccessMode { Deny = 1, Allow = 2 };
 ModeratorConfig readModeratorConfig(std::string_view path, const DosFiles& files);
 
 // Deny for 1, Allow for 2 (the number `modeText` begins with); any other
-// value raises DosError{90}. Worked out anew at each call.
+// value raises DosError{kInvalidMode}. Worked out anew at each call.
 AccessMode accessMode(const ModeratorConfig& config);
 
 // The mode is allow mode (2); never raises.

@@ -11,7 +11,6 @@ namespace gw {
 
 namespace {
 
-constexpr int kIllegalFunctionCall = 5;
 constexpr int kFlowRtsCts = 2;
 
 constexpr std::string_view kUsage[] = {

@@ -4,15 +4,14 @@
 #include <cmath>
 #include <system_error>
 
+#include "platform/Text.h"
+
 namespace gw {
 
 namespace {
 
 constexpr const char* kCrLf = "\r\n";
 constexpr char kEsc = '\x1b';
-
-bool IsSmall(char c) { return c >= 'a' && c <= 'z'; }
-bool IsCapital(char c) { return c >= 'A' && c <= 'Z'; }
 
 }  // namespace
 
@@ -140,13 +139,11 @@ void writeLabel(std::string& entry, int column, std::string_view label) {
 
 std::string ProperCase(std::string_view text) {
   std::string out(text);
-  for (char& ch : out)
-    if (IsCapital(ch)) ch = static_cast<char>(ch - 'A' + 'a');
-  if (!out.empty() && IsSmall(out[0])) out[0] = static_cast<char>(out[0] - 'a' + 'A');
+  for (char& ch : out) ch = AsciiLower(ch);
+  if (!out.empty()) out[0] = AsciiUpper(out[0]);
   for (size_t i = 0; i + 1 < out.size(); ++i) {
     const char c = out[i];
-    if ((c == '\'' || c == ' ' || c == '-' || c == '.') && IsSmall(out[i + 1]))
-      out[i + 1] = static_cast<char>(out[i + 1] - 'a' + 'A');
+    if (c == '\'' || c == ' ' || c == '-' || c == '.') out[i + 1] = AsciiUpper(out[i + 1]);
   }
   return out;
 }

@@ -14,6 +14,7 @@
 #include "app/DropFile.h"
 #include "app/GateWd.h"
 #include "app/Startup.h"
+#include "platform/Dos.h"
 #include "platform/console/Cp437.h"
 #include "platform/console/TerminalWriter.h"
 #include "platform/host/CallLog.h"
@@ -24,11 +25,12 @@ namespace {
 void tellSysop(const gw::RunState& run, const gw::ProgramExit& end) {
   // Outside text (the caller's name, paths) only as glyphs, here and in the log.
   const std::string summary = gw::Cp437ToUtf8(gw::callSummary(run, end));
-  gw::WriteWithoutWaiting(2, "GateWd: " + summary + "\r\n");
+  gw::WriteWithoutWaiting(2, std::string(gw::kProgramName) + ": " + summary + "\r\n");
   const char* log = std::getenv("GATEWD_LOG");
   if (log == nullptr || *log == '\0') return;
   const std::string problem = gw::AppendCallLog(log, summary);
-  if (!problem.empty()) gw::WriteWithoutWaiting(2, gw::Cp437Lines("GateWd: " + problem + "\r\n"));
+  if (!problem.empty())
+    gw::WriteWithoutWaiting(2, gw::Cp437Lines(std::string(gw::kProgramName) + ": " + problem + "\r\n"));
 }
 
 // A DOOR32.SYS hands the line down by its descriptor: the host is told
@@ -61,7 +63,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::printf("GateWd %s\n", GATEWD_VERSION);
+    std::printf("%s %s\n", gw::kProgramName, GATEWD_VERSION);
     return 0;
   }
   const std::string tail = gw::commandTail(argc, argv);
@@ -75,14 +77,14 @@ int main(int argc, char** argv) {
       end = gw::RunGateWd(platform, tail, run);
     }
     if (badHandle && end.ending == gw::Ending::kNoLine)
-      end.message = "GateWd: COM1 cannot be opened: handle " + std::to_string(*badHandle) +
-                    " of the DOOR32.SYS is not an open descriptor";
+      end.message = std::string(gw::kProgramName) + ": COM1 cannot be opened: handle " +
+                    std::to_string(*badHandle) + " of the DOOR32.SYS is not an open descriptor";
   } catch (const gw::ProgramExit& e) {
     end = e;
   } catch (const gw::DosError& e) {
-    end = {0, "GateWd: error " + std::to_string(e.number)};
+    end = {0, std::string(gw::kProgramName) + ": error " + std::to_string(e.number)};
   } catch (const std::exception& e) {
-    end = {0, std::string("GateWd: ") + e.what()};
+    end = {0, std::string(gw::kProgramName) + ": " + e.what()};
   }
   // A sysop's terminal that stopped reading must not hold up the ending.
   if (!end.message.empty()) gw::WriteWithoutWaiting(2, gw::Cp437Lines(end.message + "\r\n"));

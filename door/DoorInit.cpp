@@ -52,7 +52,7 @@ void Door::DoorInit(const DoorMessageTable& messages, const DoorSettingTable& se
   } catch (const DosError& e) {
     // Nothing has been sent yet and the sysop's terminal is still ours:
     // end cleanly, saying why, instead of running without a line.
-    throw ProgramExit{0, "GateWd: COM" + std::to_string(port_) +
+    throw ProgramExit{0, std::string(kProgramName) + ": COM" + std::to_string(port_) +
                              " cannot be opened (error " + std::to_string(e.number) + ")",
                       Ending::kNoLine};
   }

@@ -9,9 +9,6 @@ namespace gw {
 
 namespace {
 
-// ANSI colour 0-7 (black red green yellow blue magenta cyan white) to PC colour.
-constexpr uint8_t kColourMap[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
 // A pattern repeat's own expansion is at most 255 x 255 bytes, with at most
 // 255 cells for each ^Y among them, so it always runs whole. The repeats
 // carried out inside it are what can multiply without end (a pattern may
@@ -54,8 +51,8 @@ constexpr std::array<RenditionMask, kRenditionCount> Renditions(bool colours) {
   table[1] = {0xFF, 0x08};  // bright foreground
   table[5] = {0xFF, 0x80};  // blink
   for (int i = 0; colours && i < 8; ++i) {
-    table[30 + i] = {0xF8, kColourMap[i]};
-    table[40 + i] = {0x8F, static_cast<uint8_t>(kColourMap[i] << 4)};
+    table[30 + i] = {0xF8, static_cast<uint8_t>(kAnsiPcColour[i])};
+    table[40 + i] = {0x8F, static_cast<uint8_t>(kAnsiPcColour[i] << 4)};
   }
   return table;
 }

@@ -4,18 +4,11 @@
 #include <cstdlib>
 
 #include "door/Door.h"
+#include "platform/Text.h"
 
 namespace gw {
 
 namespace {
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = Upper(c);
-  return out;
-}
-
 constexpr size_t kPromptPiece = 12;
 constexpr char kDel = '\x7f';
 }  // namespace
@@ -53,7 +46,7 @@ std::string Door::GetKey() {
 }
 
 std::string Door::PromptChoice(std::string_view prompt, std::string_view keys) {
-  const std::string allowed = Upper(keys);
+  const std::string allowed = AsciiUpper(keys);
   UpdateClock();
   for (size_t at = 0; at < prompt.size(); at += kPromptPiece) {
     PrintText(prompt.substr(at, kPromptPiece));
@@ -63,7 +56,7 @@ std::string Door::PromptChoice(std::string_view prompt, std::string_view keys) {
   for (;;) {
     WaitForKey();
     if (KeyWaiting() == 0) continue;
-    const std::string key = Upper(GetKey());
+    const std::string key = AsciiUpper(GetKey());
     if (key.size() == 1 && key[0] != '\0' && allowed.find(key[0]) != std::string::npos) {
       PurgeOutput();
       return key;
@@ -87,7 +80,7 @@ std::string Door::InputLine(std::string_view prompt, int fg, int bg, int maxLeng
   for (;;) {
     WaitForKey();
     std::string key = GetKey();
-    const char c = upper ? Upper(key[0]) : key[0];
+    const char c = upper ? AsciiUpper(key[0]) : key[0];
     if (c == '\0') continue;
     if (c == '\r') break;
     if (c == '\x1b') {

@@ -1,15 +1,43 @@
 // What the door needs of DOS itself: numbered run-time errors and the end of
 // the program. Both travel as exceptions so that every ending unwinds the
 // stack and each destructor gives back what it took (terminal mode, line
-// settings, open files).
+// settings, open files). Here too, for every layer to reach: the program's
+// name, with which its messages to the sysop begin.
 #pragma once
 
 #include <string>
 
 namespace gw {
 
+// The error numbers of the error trap, as DOS programs know them.
+enum DosErrorNumber : int {
+  kIllegalFunctionCall = 5,  // an argument out of range
+  kOutOfMemory = 7,
+  kBadFileNameOrNumber = 52,
+  kFileNotFound = 53,
+  kBadFileMode = 54,
+  kFileAlreadyOpen = 55,
+  kDeviceIoError = 57,
+  kFileExists = 58,
+  kDiskFull = 61,
+  kInputPastEnd = 62,
+  kBadRecordNumber = 63,
+  kBadFileName = 64,
+  kTooManyFiles = 67,
+  kPermissionDenied = 70,
+  kDiskNotReady = 71,
+  kDiskMediaError = 72,
+  kRenameAcrossDisks = 74,
+  kPathFileAccess = 75,  // path/file access error
+  kPathNotFound = 76,
+  kInvalidMode = 90,     // the program's own: the moderation mode is neither 1 nor 2
+};
+
+// The program's name where it speaks to the sysop ("GateWd: ...").
+inline constexpr char kProgramName[] = "GateWd";
+
 // A failing file, device or memory operation. `number` is the error number
-// shown by the error trap (53 file not found, 62 input past end, ...).
+// shown by the error trap, one of DosErrorNumber.
 struct DosError {
   int number;
   bool inFramework = false;  // raised by the door framework's own operations

@@ -17,6 +17,12 @@ void BlankRows(VideoSurface& s, int first, int last, int left, int width, uint8_
 
 void VideoSurface::Clear(uint8_t attr) { cells_.fill(Cell{' ', attr}); }
 
+std::string VideoSurface::RowText(int row) const {
+  std::string text(kCols, ' ');
+  for (int c = 1; c <= kCols; ++c) text[static_cast<size_t>(c - 1)] = static_cast<char>(At(row, c).ch);
+  return text;
+}
+
 void VideoSurface::ScrollUp(int top, int left, int bottom, int right, int lines, uint8_t attr) {
   const int height = bottom - top + 1;
   if (height <= 0 || right < left) return;

@@ -6,9 +6,15 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace gw {
+
+// The PC numbers its colours blue 1, green 2, cyan 3, red 4 ...; ANSI red 1,
+// green 2, yellow 3, blue 4 ... Red and blue swap places, so one table turns
+// either into the other.
+inline constexpr int kAnsiPcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 struct Cell {
   uint8_t ch = ' ';
@@ -26,6 +32,8 @@ class VideoSurface {
   Cell& At(int row, int col) { return cells_[(row - 1) * kCols + (col - 1)]; }
   const Cell& At(int row, int col) const { return cells_[(row - 1) * kCols + (col - 1)]; }
   const std::array<Cell, kCols * kRows>& Cells() const { return cells_; }
+  // The characters of a row, all 80 of them (for dumps and tests).
+  std::string RowText(int row) const;
 
   // Blank all 25 rows.
   void Clear(uint8_t attr);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "door/Emulator.h"
+#include "platform/Text.h"
 #include "platform/console/Cp437.h"
 #include "platform/console/ScreenRenderer.h"
 
@@ -70,10 +71,7 @@ int ParseOptions(int argc, char** argv, Options& o) {
 std::string TextLines(const gw::VideoSurface& screen) {
   std::string out;
   for (int r = 1; r <= gw::VideoSurface::kRows; ++r) {
-    std::string row;
-    for (int c = 1; c <= gw::VideoSurface::kCols; ++c) row += static_cast<char>(screen.At(r, c).ch);
-    row.erase(row.find_last_not_of(' ') + 1);  // trailing blanks say nothing
-    out += gw::Cp437ToUtf8(row) + "\n";
+    out += gw::Cp437ToUtf8(gw::TrimTrailingBlanks(screen.RowText(r))) + "\n";
   }
   return out;
 }

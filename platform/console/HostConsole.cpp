@@ -177,71 +177,35 @@ std::string BelowThePicture(const VideoSurface& screen) {
   return out + "\x1b[?25h";
 }
 
-}  // namespace
+// A terminal the surface is drawn on and keys come from: the one the door
+// was started on, or the sysop's console socket. It keeps what it shows, so
+// that a refresh sends only the changes; after a write it took only in part
+// it gets the whole screen again.
+struct Sink {
+  explicit Sink(bool waitsToDrain) : waitsToDrain(waitsToDrain) {}
 
-struct HostConsole::State {
-  int inFd = -1;
-  int outFd = -1;
-  int ttyFd = -1;  // the terminal whose mode is ours, -1 for none
-  std::unique_ptr<TerminalWriter> out;
-  bool stalled = false;     // the terminal took only part of the last draw
-  termios saved{};
-  bool raw = false;
-  bool signalsArmed = false;
-  bool suspended = false;
-  bool drawn = false;       // something is on the terminal since the last hand-over
-  bool fullRedraw = true;   // what the terminal shows is not known
-  bool fresh = false;       // the idle wait's poll found no more keys
-  VideoSurface screen;
-  VideoSurface shown;       // what the terminal shows
+  const bool waitsToDrain;  // once stalled, nothing until it has drained (else it drops what it missed)
+  int inFd = -1;            // -1 for none, or no more keys come
+  int outFd = -1;           // -1 for none, or gone: the surface lives on in memory
+  std::unique_ptr<TerminalWriter> out = std::make_unique<TerminalWriter>(-1);
+  bool stalled = false;     // it took only part of the last write
+  bool fullRedraw = true;   // what it shows is not known
+  VideoSurface shown;       // what it shows
   KeyDecoder decoder;
-  std::deque<BiosKey> keys;
-  bool altShown = false;    // the first key is an ALT key the hot-key check has seen
-  uint64_t taken = 0;       // keys taken from the buffer so far
 
-  int viewerFd = -1;        // the attached viewer, -1 for none
-  std::unique_ptr<TerminalWriter> viewerOut;
-  bool viewerLost = false;  // it hung up or failed
-  bool viewerFull = true;   // what it shows is not known
-  VideoSurface viewerShown;
-  KeyDecoder viewerDecoder;
-
-  void DrawViewer() {
-    if (viewerFd < 0 || viewerLost) return;
-    const std::string bytes = viewerFull ? RenderFull(screen) : RenderChanges(viewerShown, screen);
-    if (!bytes.empty()) fresh = false;
-    switch (viewerOut->Write(bytes)) {
-      case TerminalWriter::Sent::kAll:
-        viewerShown = screen;
-        viewerFull = false;
-        break;
-      case TerminalWriter::Sent::kPart:  // the rest is dropped; the next refresh draws it all
-        viewerFull = true;
-        break;
-      case TerminalWriter::Sent::kFailed:
-        viewerLost = true;
-        break;
-    }
+  // Keys from `keysFd`, the picture to `screenFd` (the descriptors stay the
+  // caller's), drawn in full at the next refresh.
+  void Attach(int keysFd, int screenFd) {
+    out = std::make_unique<TerminalWriter>(screenFd);
+    inFd = keysFd;
+    outFd = screenFd;
+    stalled = false;
+    fullRedraw = true;
+    decoder.Reset();
   }
 
-  void TakeViewerKeys(uint64_t now, bool read, bool ready) {
-    std::vector<BiosKey> got;
-    if (read && viewerFd >= 0 && !viewerLost &&
-        !(ReadKeys(viewerFd, viewerDecoder, now, got, ready) &&
-          ReadRestOfKey(viewerFd, viewerDecoder, now, got)))
-      viewerLost = true;
-    const std::vector<BiosKey> settled = viewerDecoder.Settle(now);
-    got.insert(got.end(), settled.begin(), settled.end());
-    for (const BiosKey& k : got)
-      if (!(k.alt && k.scan == scan::kAltJ)) Push(k);
-  }
-
-  void Push(const BiosKey& k) {
-    if (keys.size() < kKeyBuffer) keys.push_back(k);
-  }
-
-  // What the terminal takes of `bytes` now; the rest comes later as a full
-  // redraw. False once the terminal is gone.
+  // What it takes of `bytes` now; the rest comes later as a full redraw.
+  // False once it is gone.
   bool Write(std::string_view bytes) {
     switch (out->Write(bytes)) {
       case TerminalWriter::Sent::kAll:
@@ -253,22 +217,72 @@ struct HostConsole::State {
       case TerminalWriter::Sent::kFailed:
         break;
     }
-    outFd = -1;  // the surface lives on in memory
+    outFd = -1;
     return false;
+  }
+
+  // Brings it up to `screen`; `sent` is set when there were bytes to send.
+  // False when nothing was drawn: it is gone, or has yet to drain.
+  bool Draw(const VideoSurface& screen, bool& sent) {
+    if (outFd < 0) return false;
+    if (waitsToDrain && stalled && !out->Ready()) return false;
+    stalled = false;
+    const std::string bytes = fullRedraw ? RenderFull(screen) : RenderChanges(shown, screen);
+    fullRedraw = false;
+    if (!bytes.empty()) {
+      sent = true;
+      if (!Write(bytes)) return false;
+    }
+    if (!stalled) shown = screen;
+    return true;
+  }
+
+  // The keys it has ready, when `read` (`ready`: a poll has just found it
+  // ready), and those that waiting has settled.
+  std::vector<BiosKey> Keys(uint64_t now, bool read, bool ready) {
+    std::vector<BiosKey> got;
+    if (read && inFd >= 0 &&
+        !(ReadKeys(inFd, decoder, now, got, ready) && ReadRestOfKey(inFd, decoder, now, got)))
+      inFd = -1;
+    const std::vector<BiosKey> settled = decoder.Settle(now);
+    got.insert(got.end(), settled.begin(), settled.end());
+    return got;
+  }
+};
+
+}  // namespace
+
+struct HostConsole::State {
+  int ttyFd = -1;  // the terminal whose mode is ours, -1 for none
+  termios saved{};
+  bool raw = false;
+  bool signalsArmed = false;
+  bool suspended = false;
+  bool drawn = false;       // something is on the terminal since the last hand-over
+  bool fresh = false;       // the idle wait's poll found no more keys
+  VideoSurface screen;
+  Sink terminal{true};
+  std::deque<BiosKey> keys;
+  bool altShown = false;    // the first key is an ALT key the hot-key check has seen
+  uint64_t taken = 0;       // keys taken from the buffer so far
+
+  int viewerFd = -1;        // the attached viewer, -1 for none
+  Sink viewer{false};       // a socket: a refresh is never held back for it
+
+  // It hung up or failed (or none is attached).
+  bool ViewerLost() const { return viewer.inFd < 0 || viewer.outFd < 0; }
+
+  void Push(const BiosKey& k) {
+    if (keys.size() < kKeyBuffer) keys.push_back(k);
   }
 
   // Keys from the terminal and the viewer, each read when asked (`ready`:
   // a poll has just found it ready), and those that waiting has settled.
   void Take(bool readKeys, bool readViewer, bool ready) {
     const uint64_t now = NowMs();
-    std::vector<BiosKey> got;
-    if (readKeys && inFd >= 0 &&
-        !(ReadKeys(inFd, decoder, now, got, ready) && ReadRestOfKey(inFd, decoder, now, got)))
-      inFd = -1;  // no more keys come
-    const std::vector<BiosKey> settled = decoder.Settle(now);
-    for (const BiosKey& k : got) Push(k);
-    for (const BiosKey& k : settled) Push(k);
-    TakeViewerKeys(now, readViewer, ready);
+    for (const BiosKey& k : terminal.Keys(now, readKeys, ready)) Push(k);
+    for (const BiosKey& k : viewer.Keys(now, readViewer && !ViewerLost(), ready))
+      if (!(k.alt && k.scan == scan::kAltJ)) Push(k);
   }
 
   void TakeRaw() {
@@ -277,12 +291,13 @@ struct HostConsole::State {
     if (tcsetattr(ttyFd, TCSANOW, &raw) != 0) return;
     this->raw = true;
     // The leave sequence goes to the screen's terminal, without waiting.
-    const int leaveFd = out->Fd() >= 0 && isatty(out->Fd()) ? out->Fd() : ttyFd;
+    const int out = terminal.out->Fd();
+    const int leaveFd = out >= 0 && isatty(out) ? out : ttyFd;
     signalsArmed = ArmSignals(ttyFd, leaveFd, saved);
   }
 
   void GiveBack() {
-    if (drawn && outFd >= 0) Write(BelowThePicture(screen));
+    if (drawn && terminal.outFd >= 0) terminal.Write(BelowThePicture(screen));
     drawn = false;
     if (raw) tcsetattr(ttyFd, TCSANOW, &saved);
     raw = false;
@@ -293,9 +308,7 @@ struct HostConsole::State {
 
 HostConsole::HostConsole(int inFd, int outFd) : state_(std::make_unique<State>()) {
   State& s = *state_;
-  s.inFd = inFd;
-  s.outFd = outFd;
-  s.out = std::make_unique<TerminalWriter>(outFd);
+  s.terminal.Attach(inFd, outFd);
   for (const int fd : {inFd, outFd}) {
     if (fd >= 0 && s.ttyFd < 0 && isatty(fd) && tcgetattr(fd, &s.saved) == 0) s.ttyFd = fd;
   }
@@ -307,7 +320,7 @@ HostConsole::~HostConsole() {
   if (!state_->suspended) state_->GiveBack();
 }
 
-int HostConsole::InputFd() const { return state_->suspended ? -1 : state_->inFd; }
+int HostConsole::InputFd() const { return state_->suspended ? -1 : state_->terminal.inFd; }
 
 void HostConsole::Pump() {
   State& s = *state_;
@@ -326,7 +339,9 @@ bool HostConsole::KeysWaiting() const { return !state_->keys.empty(); }
 
 uint64_t HostConsole::KeysTaken() const { return state_->taken; }
 
-bool HostConsole::HalfKey() const { return state_->decoder.Waiting() || state_->viewerDecoder.Waiting(); }
+bool HostConsole::HalfKey() const {
+  return state_->terminal.decoder.Waiting() || state_->viewer.decoder.Waiting();
+}
 
 // Keys come in from the terminal only at Pump and when AltHeld is asked: the
 // door asks AltHeld first in every poll (its hot-key check). An ALT key is
@@ -360,34 +375,27 @@ VideoSurface& HostConsole::Screen() { return state_->screen; }
 void HostConsole::Refresh() {
   State& s = *state_;
   if (s.suspended) return;
-  s.DrawViewer();
-  if (s.outFd < 0) return;
-  // A terminal that stopped reading gets nothing until it has drained.
-  if (s.stalled && !s.out->Ready()) return;
-  s.stalled = false;
-  const std::string bytes = s.fullRedraw ? RenderFull(s.screen) : RenderChanges(s.shown, s.screen);
-  if (!bytes.empty()) s.fresh = false;
-  s.fullRedraw = false;
-  if (!bytes.empty() && !s.Write(bytes)) return;
-  s.drawn = true;
-  if (!s.stalled) s.shown = s.screen;
+  bool sent = false;
+  if (!s.ViewerLost()) s.viewer.Draw(s.screen, sent);
+  if (s.terminal.Draw(s.screen, sent)) s.drawn = true;
+  if (sent) s.fresh = false;
 }
 
 void HostConsole::WritePlain(std::string_view text) {
-  State& s = *state_;
-  if (s.outFd < 0) return;
-  if (!s.stalled || s.out->Ready()) {
-    s.stalled = false;
-    s.Write(PlainText(text));
+  Sink& t = state_->terminal;
+  if (t.outFd < 0) return;
+  if (!t.stalled || t.out->Ready()) {
+    t.stalled = false;
+    t.Write(PlainText(text));
   }
-  s.fullRedraw = true;  // the terminal no longer shows the surface
+  t.fullRedraw = true;  // the terminal no longer shows the surface
 }
 
 void HostConsole::Suspend() {
   State& s = *state_;
   if (s.suspended) return;
   s.GiveBack();
-  s.decoder.Reset();
+  s.terminal.decoder.Reset();
   s.suspended = true;
   s.fresh = false;
 }
@@ -397,25 +405,22 @@ void HostConsole::Resume() {
   if (!s.suspended) return;
   s.suspended = false;
   s.TakeRaw();
-  s.fullRedraw = true;
-  s.viewerFull = true;
+  s.terminal.fullRedraw = true;
+  s.viewer.fullRedraw = true;
 }
 
 void HostConsole::AttachViewer(int fd) {
   State& s = *state_;
-  if (s.viewerFd >= 0 && !s.viewerLost && fd != s.viewerFd) s.viewerOut->Write(BelowThePicture(s.screen));
-  if (fd != s.viewerFd) s.viewerOut = std::make_unique<TerminalWriter>(fd);
+  if (s.viewerFd >= 0 && !s.ViewerLost() && fd != s.viewerFd) s.viewer.out->Write(BelowThePicture(s.screen));
   s.viewerFd = fd;
-  s.viewerLost = false;
-  s.viewerFull = true;
-  s.viewerDecoder.Reset();
+  s.viewer.Attach(fd, fd);
 }
 
 int HostConsole::ViewerFd() const {
   const State& s = *state_;
-  return s.suspended || s.viewerLost ? -1 : s.viewerFd;
+  return s.suspended || s.ViewerLost() ? -1 : s.viewerFd;
 }
 
-bool HostConsole::ViewerLost() const { return state_->viewerFd >= 0 && state_->viewerLost; }
+bool HostConsole::ViewerLost() const { return state_->viewerFd >= 0 && state_->ViewerLost(); }
 
 }  // namespace gw

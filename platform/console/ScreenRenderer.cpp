@@ -8,10 +8,6 @@ namespace gw {
 
 namespace {
 
-// PC colour number (blue 1, green 2, cyan 3, red 4 ...) to ANSI colour
-// number (red 1, green 2, yellow 3, blue 4 ...).
-constexpr int kAnsiOf[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
 constexpr const char* kHideCursor = "\x1b[?25l";
 constexpr const char* kShowCursor = "\x1b[?25h";
 
@@ -68,9 +64,9 @@ std::string AttributeSgr(uint8_t attr) {
   const int bg = (attr >> 4) & 0x07;
   std::string sgr = "\x1b[0;";
   if (attr & 0x80) sgr += "5;";
-  sgr += std::to_string(((attr & 0x08) ? 90 : 30) + kAnsiOf[fg]);
+  sgr += std::to_string(((attr & 0x08) ? 90 : 30) + kAnsiPcColour[fg]);
   sgr += ';';
-  sgr += std::to_string(40 + kAnsiOf[bg]);
+  sgr += std::to_string(40 + kAnsiPcColour[bg]);
   sgr += 'm';
   return sgr;
 }

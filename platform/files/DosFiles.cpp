@@ -13,18 +13,13 @@
 #include <vector>
 
 #include "platform/Dos.h"
+#include "platform/Text.h"
+#include "platform/files/FileIdentity.h"
 
 namespace gw {
 
 namespace {
 
-constexpr int kBadFileName = 64;
-constexpr int kPathNotFound = 76;
-constexpr int kInputPastEnd = 62;
-constexpr int kBadRecordNumber = 63;
-constexpr int kFileExists = 58;
-constexpr int kRenameAcrossDisks = 74;
-constexpr int kPathFileAccess = 75;
 constexpr char kCtrlZ = 0x1A;
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
@@ -38,12 +33,10 @@ std::string_view DosComponent(std::string_view part) {
   return end == std::string_view::npos ? part : part.substr(0, end + 1);
 }
 
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (Upper(a[i]) != Upper(b[i])) return false;
+    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
   return true;
 }
 
@@ -81,8 +74,7 @@ int OpenUnlessForeignLink(const std::string& path, int flags) {
 // The descriptor's file is the one `path` names, not a link.
 bool SameEntry(int fd, const std::string& path) {
   struct stat held, named;
-  return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
-         held.st_ino == named.st_ino;
+  return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && SameInode(held, named);
 }
 
 // The entries of a directory, sorted so that a choice among several
@@ -104,7 +96,7 @@ std::vector<std::string> ListDirectory(const std::string& dir) {
 bool WildMatch(std::string_view pattern, std::string_view name) {
   size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
   while (n < name.size()) {
-    if (p < pattern.size() && (pattern[p] == '?' || Upper(pattern[p]) == Upper(name[n]))) {
+    if (p < pattern.size() && (pattern[p] == '?' || AsciiUpper(pattern[p]) == AsciiUpper(name[n]))) {
       ++p;
       ++n;
     } else if (p < pattern.size() && pattern[p] == '*') {
@@ -138,7 +130,7 @@ void WriteAll(int fd, std::string_view bytes, off_t offset, bool positioned) {
                           : ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      if (errno == EBADF) throw DosError{70};  // a file open for reading only
+      if (errno == EBADF) throw DosError{kPermissionDenied};  // a file open for reading only
       RaiseErrno();
     }
     done += static_cast<size_t>(n);
@@ -388,7 +380,7 @@ DosFiles::Resolved DosFiles::Resolve(std::string_view dosName) const {
   const bool hasDrive = rest.size() >= 2 && rest[1] == ':' &&
                         ((rest[0] >= 'A' && rest[0] <= 'Z') || (rest[0] >= 'a' && rest[0] <= 'z'));
   if (hasDrive) {
-    const auto mapped = drives_.find(Upper(rest[0]));
+    const auto mapped = drives_.find(AsciiUpper(rest[0]));
     cur = mapped != drives_.end() ? mapped->second : "/";
     rest.remove_prefix(2);
   } else if (!rest.empty() && IsSeparator(rest.front())) {
@@ -493,7 +485,7 @@ RecordFile DosFiles::OpenRecords(std::string_view dosName) const {
   } catch (const DosError& e) {
     // A list the door may only read still serves for reading, as on DOS;
     // so does one reached through another account's link.
-    if ((e.number != 70 && e.number != kPathFileAccess) || !EntryExists(r.path)) throw;
+    if ((e.number != kPermissionDenied && e.number != kPathFileAccess) || !EntryExists(r.path)) throw;
   }
   return RecordFile(OpenResolved(dosName, r.path, r.parentMissing, O_RDONLY));
 }
@@ -513,8 +505,7 @@ RecordFile DosFiles::LockRecords(std::string_view dosName, const std::function<v
     }
     struct stat held, named;
     if (::fstat(file.fd_, &held) != 0) RaiseErrno();
-    if (::stat(r.path.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino)
-      return file;
+    if (::stat(r.path.c_str(), &named) == 0 && SameInode(named, held)) return file;
     // Replaced or deleted while this one waited: lock the file now named.
   }
 }
@@ -555,7 +546,7 @@ void DosFiles::Rename(std::string_view fromDos, std::string_view toDos) const {
   if (fromDos.empty() || toDos.empty()) throw DosError{kBadFileName};
   const Resolved from = Resolve(fromDos);
   const Resolved to = Resolve(toDos);
-  if (!EntryExists(from.path)) throw DosError{from.parentMissing ? kPathNotFound : 53};
+  if (!EntryExists(from.path)) throw DosError{from.parentMissing ? kPathNotFound : kFileNotFound};
   if (EntryExists(to.path)) throw DosError{kFileExists};
   if (::rename(from.path.c_str(), to.path.c_str()) == 0) return;
   if (errno == EXDEV) throw DosError{kRenameAcrossDisks};
@@ -615,7 +606,7 @@ void DosFiles::Replace(std::string_view fromDos, std::string_view toDos) const {
 bool DosFiles::SameFile(std::string_view aDos, std::string_view bDos) const {
   struct stat a, b;
   return ::stat(Resolve(aDos).path.c_str(), &a) == 0 && ::stat(Resolve(bDos).path.c_str(), &b) == 0 &&
-         a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+         SameInode(a, b);
 }
 
 bool DosFiles::FEXIST(std::string_view dosName) const {
@@ -626,7 +617,7 @@ bool DosFiles::FEXIST(std::string_view dosName) const {
       if (IsSeparator(dosName[i]) || (i == 1 && dosName[1] == ':')) cut = i + 1;
     std::string_view pattern = dosName.substr(cut);
     if (pattern.find_first_of("*?") == std::string_view::npos) pattern = DosComponent(pattern);
-    else pattern = pattern.substr(0, pattern.find_last_not_of(' ') + 1);
+    else pattern = TrimTrailingBlanks(pattern);
     if (pattern.empty()) return false;
     std::string dir = cut == 0 ? std::string() : Resolve(dosName.substr(0, cut)).path;
     if (dir == ".") dir.clear();

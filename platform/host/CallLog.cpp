@@ -9,6 +9,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/Dos.h"
+
 namespace gw {
 
 namespace {
@@ -30,7 +32,7 @@ std::string Problem(const std::string& target, int err) {
 
 std::string AppendCallLog(const std::string& target, std::string_view text) {
   if (target == "syslog") {
-    openlog("GateWd", LOG_PID, LOG_USER);
+    openlog(kProgramName, LOG_PID, LOG_USER);
     syslog(LOG_INFO, "%.*s", static_cast<int>(text.size()), text.data());
     closelog();
     return {};

@@ -17,6 +17,7 @@
 
 #include "platform/Dos.h"
 #include "platform/console/TerminalWriter.h"
+#include "platform/files/FileIdentity.h"
 
 namespace gw {
 
@@ -27,11 +28,6 @@ unsigned TtyDevice(int fd) {
   unsigned dev = 0;
   if (!isatty(fd) || ioctl(fd, TIOCGDEV, &dev) != 0) return 0;
   return dev;
-}
-
-bool SameFile(int a, int b) {
-  struct stat sa {}, sb {};
-  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 // The terminal device a path names; 0 for none. /dev/tty is the
@@ -67,7 +63,7 @@ unsigned LineDevice(const PortName& name) {
 bool LineIsStdio(const PortName& name) {
   if (name.kind == PortName::Kind::kStdio) return true;
   if (name.kind == PortName::Kind::kDescriptor && name.fd >= 0 &&
-      (name.fd <= 1 || SameFile(name.fd, 0) || SameFile(name.fd, 1)))
+      (name.fd <= 1 || SameOpenFile(name.fd, 0) || SameOpenFile(name.fd, 1)))
     return true;
   const unsigned dev = LineDevice(name);
   return dev != 0 && (dev == TtyDevice(0) || dev == TtyDevice(1));
@@ -143,7 +139,7 @@ HostPlatform::HostPlatform()
       serial_(signals_),
       sysop_(std::getenv("GATEWD_CONSOLE")) {
   if (!sysop_.Problem().empty()) {
-    const std::string note = "GateWd: no console socket: " + sysop_.Problem() + "\n";
+    const std::string note = std::string(kProgramName) + ": no console socket: " + sysop_.Problem() + "\n";
     WriteWithoutWaiting(2, note);
   }
   ProcessHooks hooks;
@@ -182,11 +178,12 @@ void HostPlatform::Idle() {
   console_->Refresh();
   if (!serial_.IsOpen() && !told_ && choice_.inputNotKeyboard && choice_.inFd < 0) {
     told_ = true;
-    WriteWithoutWaiting(2, "GateWd: standard input is not a terminal: no local keys\n");
+    WriteWithoutWaiting(2, std::string(kProgramName) + ": standard input is not a terminal: no local keys\n");
   }
   const auto endBySignal = [this] {
     if (!serial_.IsOpen() && signals_.Seen())
-      throw ProgramExit{0, "GateWd: ended by signal " + std::to_string(signals_.LastSignal()),
+      throw ProgramExit{0, std::string(kProgramName) + ": ended by signal " +
+                               std::to_string(signals_.LastSignal()),
                         Ending::kSignal};
   };
   endBySignal();

@@ -44,7 +44,7 @@ HostProcess::HostProcess(int consoleIn, int consoleOut, const DosFiles& files, P
 void HostProcess::ReplaceWith(const std::string& dosName) {
   const std::string path = files_.HostPath(dosName);
   struct stat st {};
-  if (stat(path.c_str(), &st) != 0) throw DosError{53};
+  if (stat(path.c_str(), &st) != 0) throw DosError{kFileNotFound};
 
   Call(hooks_.beforeExec);
   const std::vector<int> keep = hooks_.lineFds ? hooks_.lineFds() : std::vector<int>{};
@@ -56,19 +56,19 @@ void HostProcess::ReplaceWith(const std::string& dosName) {
   execve(path.c_str(), argv, environ);
   const int err = errno;
   Call(hooks_.afterFailedExec);
-  throw DosError{err == ENOENT ? 53 : DosErrorFromErrno(err)};
+  throw DosError{err == ENOENT ? kFileNotFound : DosErrorFromErrno(err)};
 }
 
 void HostProcess::RunShell() {
   // Without a keyboard the sysop could not use it; never give it the line.
-  if (consoleIn_ < 0) throw DosError{5};
+  if (consoleIn_ < 0) throw DosError{kIllegalFunctionCall};
   const char* shell = Env("COMSPEC");
   if (shell == nullptr) shell = Env("SHELL");
   if (shell == nullptr) shell = "/bin/sh";
   const int out = consoleOut_ >= 0 ? consoleOut_ : consoleIn_;
 
   int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) throw DosError{errno == ENOMEM ? 7 : 5};
+  if (pipe2(report, O_CLOEXEC) != 0) throw DosError{errno == ENOMEM ? kOutOfMemory : kIllegalFunctionCall};
 
   Call(hooks_.beforeShell);
   // As a shell's caller does: keys that interrupt the shell's commands
@@ -116,7 +116,7 @@ void HostProcess::RunShell() {
   sigaction(SIGINT, &oldInt, nullptr);
   sigaction(SIGQUIT, &oldQuit, nullptr);
   Call(hooks_.afterShell);
-  if (failed) throw DosError{childErr == ENOMEM ? 7 : 5};
+  if (failed) throw DosError{childErr == ENOMEM ? kOutOfMemory : kIllegalFunctionCall};
 }
 
 }  // namespace gw

@@ -16,6 +16,7 @@
 #include <cstdlib>
 
 #include "platform/Dos.h"
+#include "platform/files/FileIdentity.h"
 
 namespace gw {
 
@@ -68,11 +69,6 @@ bool IsTcp(int fd) {
   const int domain = IntOption(fd, SOL_SOCKET, SO_DOMAIN);
   return (domain == AF_INET || domain == AF_INET6) && IntOption(fd, SOL_SOCKET, SO_TYPE) == SOCK_STREAM &&
          IntOption(fd, SOL_SOCKET, SO_PROTOCOL) == IPPROTO_TCP;
-}
-
-bool SameFile(int a, int b) {
-  struct stat sa {}, sb {};
-  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 // Telnet answers waiting for the line beyond this are dropped: a caller
@@ -229,7 +225,7 @@ void HostSerial::KeepAlive() {
   keptAlive_.clear();
   for (const int fd : {inFd_, outFd_}) {
     if (fd < 0 || !IsTcp(fd)) continue;
-    if (!keptAlive_.empty() && SameFile(keptAlive_.front().fd, fd)) continue;
+    if (!keptAlive_.empty() && SameOpenFile(keptAlive_.front().fd, fd)) continue;
     KeptAlive kept;
     kept.fd = fd;
     for (int i = 0; i < 4; ++i) kept.options[i] = IntOption(fd, kKeepAlive[i].level, kKeepAlive[i].name);

@@ -7,14 +7,17 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <string_view>
+
+#include "platform/Dos.h"
 
 namespace gw {
 
 namespace {
 
 constexpr std::string_view kScheme = "unix:";
-constexpr char kBusy[] = "GateWd: another sysop console is attached.\r\n";
+constexpr std::string_view kBusy = ": another sysop console is attached.\r\n";
 
 bool Address(const std::string& path, sockaddr_un& addr) {
   addr = {};
@@ -121,7 +124,8 @@ int SysopSocket::Accept() {
       continue;
     }
     if (clientFd_ >= 0) {
-      (void)!send(fd, kBusy, sizeof kBusy - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+      const std::string busy = kProgramName + std::string(kBusy);
+      (void)!send(fd, busy.data(), busy.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
       close(fd);
       continue;
     }

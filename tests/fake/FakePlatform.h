@@ -79,7 +79,7 @@ class FakeSerial : public SerialDriver {
   void Open(int port, int flowCode, bool useFossil) override {
     calls.push_back("Open " + std::to_string(port) + " " + std::to_string(flowCode) + " " +
                     std::to_string(useFossil ? 1 : 0));
-    if (openFails) throw DosError{57};
+    if (openFails) throw DosError{kDeviceIoError};
   }
   void SetCarrierWatch(int mode) override {
     calls.push_back("SetCarrierWatch " + std::to_string(mode));
@@ -114,7 +114,7 @@ class FakeSerial : public SerialDriver {
 class FakeProcess : public ProcessServices {
  public:
   std::vector<std::string> calls;
-  int replaceError = 53;                 // ReplaceWith raises this (0: "succeeds" by exiting 1)
+  int replaceError = kFileNotFound;      // ReplaceWith raises this (0: "succeeds" by exiting 1)
   int shellError = 0;                    // RunShell raises this when not 0
   std::function<void()> duringShell;     // what happens while the shell runs
 
@@ -178,11 +178,7 @@ class FakePlatform : public Platform {
   }
 
   // The text of one screen row (1-based), trailing blanks kept.
-  std::string Row(int row) const {
-    std::string out;
-    for (int c = 1; c <= VideoSurface::kCols; ++c) out += static_cast<char>(console.screen.At(row, c).ch);
-    return out;
-  }
+  std::string Row(int row) const { return console.screen.RowText(row); }
 };
 
 }  // namespace gw::fake

@@ -239,7 +239,7 @@ class StoppingFiles : public DosFiles {
 
  private:
   void Step() const {
-    if (++calls == stopAt) throw DosError{57};
+    if (++calls == stopAt) throw DosError{kDeviceIoError};
   }
 };
 

@@ -16,6 +16,7 @@
 #include "app/ModeratorConfig.h"
 #include "fake/FakePlatform.h"
 #include "platform/Dos.h"
+#include "platform/Text.h"
 #include "support/TempDir.h"
 
 namespace gw {
@@ -172,11 +173,7 @@ TEST(HostileName, EscapeCodesActInTheWindowAndStandAsBytesOnTheStatusLine) {
   EXPECT_NE(p.serial.sent.find("\x1b[34m" + name + ", please wait while I verify your access.\r\n"),
             std::string::npos);
   ASSERT_TRUE(p.greeted);
-  auto row = [&](int r) {
-    std::string text;
-    for (int c = 1; c <= VideoSurface::kCols; ++c) text += static_cast<char>(p.greeted->At(r, c).ch);
-    return text.substr(0, text.find_last_not_of(' ') + 1);
-  };
+  auto row = [&](int r) { return std::string(TrimTrailingBlanks(p.greeted->RowText(r))); };
   EXPECT_EQ(row(1), "x");
   EXPECT_EQ(row(5), "indiyevil, please wait while I verify your access.");
   EXPECT_EQ(p.greeted->At(5, 6).attr, 4);  // red

@@ -38,6 +38,7 @@
 #include "app/GateWd.h"
 #include "fake/FakePlatform.h"
 #include "platform/Dos.h"
+#include "platform/Text.h"
 #include "support/TempDir.h"
 
 // The heap of this test program, counted for the memory proof: the bytes in
@@ -313,7 +314,7 @@ TEST(ListUnderFaults, ReadersDuringRemovalsSeeAWholeList) {
           std::vector<std::string> names;
           for (int64_t k = 1, n = list.open(); k <= n; ++k) {
             const std::string_view record = list.readRecord(k);
-            names.emplace_back(record.substr(0, record.find_last_not_of(' ') + 1));
+            names.emplace_back(TrimTrailingBlanks(record));
           }
           list.close();
           if (list.contains("Nobody")) ++counts[2];

@@ -100,9 +100,8 @@ struct ScreenRow {
 
 inline void ExpectRows(const VideoSurface& screen, const std::vector<ScreenRow>& rows) {
   for (const ScreenRow& r : rows) {
-    std::string text;
-    for (int c = 1; c <= VideoSurface::kCols; ++c) text += static_cast<char>(screen.At(r.row, c).ch);
-    EXPECT_EQ(text, r.text + std::string(VideoSurface::kCols - r.text.size(), ' ')) << "row " << r.row;
+    EXPECT_EQ(screen.RowText(r.row), r.text + std::string(VideoSurface::kCols - r.text.size(), ' '))
+        << "row " << r.row;
     EXPECT_EQ(screen.At(r.row, r.col).attr, r.attr) << "row " << r.row << " col " << r.col;
   }
 }

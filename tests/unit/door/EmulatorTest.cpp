@@ -41,10 +41,7 @@ void Prefill(VideoSurface& s) {
 }
 
 std::string Text(const VideoSurface& s, int row, int col, size_t n) {
-  std::string out;
-  for (size_t i = 0; i < n && col + static_cast<int>(i) <= 80; ++i)
-    out += static_cast<char>(s.At(row, col + static_cast<int>(i)).ch);
-  return out;
+  return s.RowText(row).substr(static_cast<size_t>(col - 1), n);
 }
 
 bool StatusRowsIntact(const VideoSurface& s) {

@@ -14,9 +14,8 @@ namespace {
 
 using namespace std::string_literals;
 
-// The ANSI palette index of each PC colour: PC numbers blue 1 and red 4,
-// ANSI numbers red 1 and blue 4; bright colours are the upper eight.
-constexpr int kAnsiIndexOfPc[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+// The ANSI palette index of a PC colour; bright colours are the upper eight.
+int AnsiIndexOfPc(int pc) { return (pc & 0x08) + kAnsiPcColour[pc & 0x07]; }
 
 char32_t FirstCodePoint(std::string_view utf8) {
   const auto b0 = static_cast<uint8_t>(utf8[0]);
@@ -62,8 +61,8 @@ class Terminal {
         const char32_t shown = got.chars[0] == 0 ? U' ' : got.chars[0];
         ASSERT_EQ(shown, glyph) << "glyph at " << r << "," << c << " of byte " << int(want.ch);
         ASSERT_TRUE(VTERM_COLOR_IS_INDEXED(&got.fg) && VTERM_COLOR_IS_INDEXED(&got.bg)) << r << "," << c;
-        ASSERT_EQ(got.fg.indexed.idx, kAnsiIndexOfPc[want.attr & 0x0F]) << "foreground at " << r << "," << c;
-        ASSERT_EQ(got.bg.indexed.idx, kAnsiIndexOfPc[(want.attr >> 4) & 0x07]) << "background at " << r << "," << c;
+        ASSERT_EQ(got.fg.indexed.idx, AnsiIndexOfPc(want.attr & 0x0F)) << "foreground at " << r << "," << c;
+        ASSERT_EQ(got.bg.indexed.idx, AnsiIndexOfPc((want.attr >> 4) & 0x07)) << "background at " << r << "," << c;
         ASSERT_EQ(got.attrs.blink != 0, (want.attr & 0x80) != 0) << "blink at " << r << "," << c;
         ASSERT_EQ(got.attrs.bold, 0u) << "bright is a colour, not bold";
       }
