@@ -32,7 +32,7 @@ void Door::PrintRaw(std::string_view text) {
 
 void Door::Flush() {
   FlushLink();
-  platform_.Console().Refresh();
+  platform_.Console().RefreshSoon();
 }
 
 void Door::PrintLine(std::string_view text) {

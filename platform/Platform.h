@@ -22,6 +22,10 @@ class LocalConsole : public LocalKeyboard {
   // Bring the sysop's terminal up to date with the surface. Called at key
   // checks, waits and pauses and at the end; never per piece of output.
   virtual void Refresh() = 0;
+  // The same, where the host may put the drawing off for a moment (at most
+  // a frame, and never past its next idle wait or the end): the door's
+  // flushes at key checks, which fast output reaches many times a frame.
+  virtual void RefreshSoon() { Refresh(); }
   // Text written through DOS before the framework owns the screen (the
   // usage and drop-file error screens): to the terminal as it stands, in
   // lines; a leading clear-screen is kept, every other byte shows as its

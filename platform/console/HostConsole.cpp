@@ -260,6 +260,8 @@ struct HostConsole::State {
   bool suspended = false;
   bool drawn = false;       // something is on the terminal since the last hand-over
   bool fresh = false;       // the idle wait's poll found no more keys
+  uint64_t drawnAtMs = 0;   // when bytes last went to the terminal or the viewer
+  bool putOff = false;      // a key check left the screen undrawn
   VideoSurface screen;
   Sink terminal{true};
   std::deque<BiosKey> keys;
@@ -316,6 +318,7 @@ HostConsole::HostConsole(int inFd, int outFd) : state_(std::make_unique<State>()
 }
 
 HostConsole::~HostConsole() {
+  if (state_->putOff) Refresh();  // the last frame, left for later by RefreshSoon
   AttachViewer(-1);
   if (!state_->suspended) state_->GiveBack();
 }
@@ -372,13 +375,31 @@ bool HostConsole::AltHeld() {
 
 VideoSurface& HostConsole::Screen() { return state_->screen; }
 
+void HostConsole::RefreshSoon() {
+  if (NowMs() - state_->drawnAtMs < kFrameMs) {
+    state_->putOff = true;
+    return;
+  }
+  Refresh();
+}
+
+int HostConsole::MillisToFrame() const {
+  const State& s = *state_;
+  if (!s.putOff) return 0;
+  const uint64_t since = NowMs() - s.drawnAtMs;
+  return since < kFrameMs ? static_cast<int>(kFrameMs - since) : 0;
+}
+
 void HostConsole::Refresh() {
   State& s = *state_;
   if (s.suspended) return;
+  s.putOff = false;
   bool sent = false;
   if (!s.ViewerLost()) s.viewer.Draw(s.screen, sent);
   if (s.terminal.Draw(s.screen, sent)) s.drawn = true;
-  if (sent) s.fresh = false;
+  if (!sent) return;
+  s.fresh = false;
+  s.drawnAtMs = NowMs();
 }
 
 void HostConsole::WritePlain(std::string_view text) {
@@ -394,6 +415,7 @@ void HostConsole::WritePlain(std::string_view text) {
 void HostConsole::Suspend() {
   State& s = *state_;
   if (s.suspended) return;
+  if (s.putOff) Refresh();
   s.GiveBack();
   s.terminal.decoder.Reset();
   s.suspended = true;

@@ -27,7 +27,19 @@ class HostConsole : public LocalConsole {
   BiosKey TakeKey() override;
   bool AltHeld() override;
   VideoSurface& Screen() override;
+  static constexpr uint64_t kFrameMs = 20;
+
   void Refresh() override;
+  // Drawn at most once a frame (kFrameMs), so that output racing ahead (a
+  // caller paging through a list) does not wait for the sysop's terminal at
+  // every key check; what is put off is drawn by the idle wait, by Suspend
+  // and at the end.
+  void RefreshSoon() override;
+  // How long the idle wait may leave a frame that a key check put off
+  // undrawn: 0 to draw it now (or when none is put off). A wait that ends
+  // sooner (the caller's next key) needs no frame the sysop could not have
+  // seen; one that goes on draws it within kFrameMs.
+  int MillisToFrame() const;
   void WritePlain(std::string_view text) override;
 
   // The descriptor to poll for keys, -1 when there is none.

@@ -175,7 +175,8 @@ void HostPlatform::NextDue(uint32_t tick) {
 }
 
 void HostPlatform::Idle() {
-  console_->Refresh();
+  const int frame = console_->MillisToFrame();
+  if (frame == 0) console_->Refresh();
   if (!serial_.IsOpen() && !told_ && choice_.inputNotKeyboard && choice_.inFd < 0) {
     told_ = true;
     WriteWithoutWaiting(2, std::string(kProgramName) + ": standard input is not a terminal: no local keys\n");
@@ -203,7 +204,10 @@ void HostPlatform::Idle() {
   const uint64_t taken = console_->KeysTaken();
   if (console_->KeysWaiting() && taken != keysTaken_) timeout = 0;
   keysTaken_ = taken;
+  // A frame a key check put off is drawn once the wait has lasted that long.
+  if (frame > 0) timeout = std::min(timeout, frame);
   const int n = poll(fds, 5, timeout);
+  if (n == 0 && frame > 0) console_->Refresh();
   if (n < 0) return;  // interrupted: the door comes back at once
   constexpr short kReady = POLLIN | POLLHUP | POLLERR;
   if (fds[2].revents & POLLIN) {

@@ -221,6 +221,33 @@ INSTANTIATE_TEST_SUITE_P(
                       Farewell{"UnderTheStatusArea", 25, 1, "\x1b[0m\x1b[25;1H\r\r\n\x1b[?25h"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Key checks may put a frame off while output races ahead; it is never
+// lost: the idle wait learns how long it may wait, and the end draws it.
+TEST_F(HostConsoleTest, AFramePutOffIsDrawnLaterNeverLost) {
+  {
+    HostConsole console(slave_, slave_);
+    console.Screen().WriteDirect(1, 1, "A", 7);
+    console.RefreshSoon();  // the first frame: at once
+    EXPECT_NE(Drawn().find('A'), std::string::npos);
+    EXPECT_EQ(console.MillisToFrame(), 0);
+
+    console.Screen().WriteDirect(1, 2, "B", 7);
+    console.RefreshSoon();  // a frame after it: put off
+    EXPECT_EQ(Drawn(false), "");
+    const int wait = console.MillisToFrame();
+    EXPECT_GT(wait, 0);
+    EXPECT_LE(wait, static_cast<int>(HostConsole::kFrameMs));
+    std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+    EXPECT_EQ(console.MillisToFrame(), 0);  // the idle wait draws it now
+    console.Refresh();
+    EXPECT_NE(Drawn().find('B'), std::string::npos);
+
+    console.Screen().WriteDirect(1, 3, "C", 7);
+    console.RefreshSoon();  // put off, and then the program ends
+  }
+  EXPECT_NE(Drawn().find('C'), std::string::npos);
+}
+
 TEST_F(HostConsoleTest, NothingWrittenWhenNothingWasDrawn) {
   { HostConsole console(slave_, slave_); }
   EXPECT_EQ(Drawn(false), "");
