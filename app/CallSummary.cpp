@@ -33,10 +33,11 @@ const char* errorMeaning(int number) {
 bool isFileError(int number) { return number >= kBadFileNameOrNumber && number <= kPathNotFound; }
 
 // The one file each section works on: the configuration in 200, GATEEXIT
-// in the closing, the access list (and its copy) everywhere after.
+// in the refused caller's closing, the access list (and its copy) everywhere
+// after, the moderator's menu (700 too) included.
 std::string sectionFile(unsigned line, const RunState& run) {
   if (line == section::kConfig) return run.configPath;
-  if (line == section::kClosing) return "GATEEXIT.EXE";
+  if (line == section::kClosing && run.refused) return "GATEEXIT.EXE";
   if (line > section::kConfig && line < section::kTrap) return run.listPath;
   return {};
 }

@@ -56,6 +56,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "return code 1"},
         SummaryCase{"Moderator", Dorinfo("SAM", "SYSOP"), kCall, {"e"}, nullptr,
                     "Sam Sysop on COM1: moderator's menu, return code 0"},
+        // Section 700 is the menu's too: its file is the list, not GATEEXIT.
+        SummaryCase{"ListMissingAtTheMenu", Dorinfo("SAM", "SYSOP"), kCall, {},
+                    [](WatchedPlatform&) {
+                      std::ofstream("GATEWD1.CFG") << Config("1", "NODIR\\GATEWD.LST");
+                    },
+                    "Sam Sysop on COM1: moderator's menu, then error 76 in line 700 "
+                    "(path not found: NODIR\\GATEWD.LST), return code 0"},
         SummaryCase{"TimeLimit", WithMinutes(kMary, "0"), kCall, {}, nullptr,
                     "Mary Major on COM1: time limit, return code 0"},
         SummaryCase{"InactivityAtTheRefusal", kJohn, kCall, {}, nullptr,
