@@ -45,6 +45,9 @@ void HostProcess::ReplaceWith(const std::string& dosName) {
   const std::string path = files_.HostPath(dosName);
   struct stat st {};
   if (stat(path.c_str(), &st) != 0) throw DosError{kFileNotFound};
+  // Before anything is handed back or the last words are said: a file that
+  // cannot run fails here, so the call is told and logged once, as a failure.
+  if (access(path.c_str(), X_OK) != 0) throw DosError{DosErrorFromErrno(errno)};
 
   Call(hooks_.beforeExec);
   const std::vector<int> keep = hooks_.lineFds ? hooks_.lineFds() : std::vector<int>{};

@@ -262,13 +262,15 @@ TEST_F(HostProcessTest, ReplacementKeepsOnlyTheLineOpen) {
 
 TEST_F(HostProcessTest, ReplacementThatCannotStartRaisesAndUndoesTheHooks) {
   Write("NOTEXEC.EXE", "#!/bin/sh\nexit 1\n", 0644);
+  Write("NOPROG.EXE", "\x01\x02 no program format", 0755);
   struct Case {
     const char* name;
     int number;
     const char* log;
   } cases[] = {
       {"GATEEXIT.EXE", 53, ""},  // missing: nothing was handed back
-      {"notexec.exe", 70, "release retake "},
+      {"notexec.exe", 70, ""},   // not executable: found out before anything is handed back
+      {"noprog.exe", 57, "release retake "},  // exec itself fails: everything taken back
   };
   for (const Case& c : cases) {
     log.clear();
