@@ -94,7 +94,7 @@ void AccessList::close() {
   file_.Close();
 }
 
-int64_t AccessList::appendName(const std::function<std::string()>& askName) {
+int64_t AccessList::appendName(const std::function<std::string()>& askName, Door& door) {
   // Open while the name is typed, so that a list that cannot be opened
   // fails before the name is asked for, as it always did.
   RecordFile list = files_.OpenRecords(listPath_);
@@ -102,7 +102,7 @@ int64_t AccessList::appendName(const std::function<std::string()>& askName) {
   list.Close();
   // The number is fixed in turn: an add or a removal on another node may
   // have changed the list while the name was typed.
-  RecordFile locked = files_.LockRecords(listPath_, {});
+  RecordFile locked = files_.LockRecords(listPath_, [&] { door.TickPause(kLockRetryTicks); });
   const int64_t k = recordCountForLength(locked.Length()) + 1;
   locked.Write(k, name);
   locked.Close();

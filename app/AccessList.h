@@ -52,10 +52,11 @@ class AccessList {
   void close();
 
   // Opens the list, asks `askName` for the name (already in proper case)
-  // while it is open, and then, in turn with other adds and removals,
-  // writes it as a blank-filled 35-byte record after the records the list
-  // holds by then (count + 1), and closes. Gives the record's number.
-  int64_t appendName(const std::function<std::string()>& askName);
+  // while it is open, and then, in turn with other adds and removals
+  // (waiting in tick pauses, nothing said), writes it as a blank-filled
+  // 35-byte record after the records the list holds by then (count + 1),
+  // and closes. Gives the record's number.
+  int64_t appendName(const std::function<std::string()>& askName, Door& door);
 
   // Rewrites the list without the first record whose recordName is `name`,
   // through GATE-LST.TMP in the current directory; closes the list held

@@ -74,10 +74,12 @@ void addName(Moderation& m) {
   Door& d = m.door;
   d.BlankLines(2);
   std::string stored;
-  list.appendName([&] {
-    stored = askName(d, "Name to add: ");
-    return stored;
-  });
+  list.appendName(
+      [&] {
+        stored = askName(d, "Name to add: ");
+        return stored;
+      },
+      d);
   d.BlankLines(2);
   d.PrintLine(stored + " has been added to the list.");
   d.TickPause(kMessagePause);

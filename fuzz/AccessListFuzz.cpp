@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     case 2: {  // append a name, cut and filled to one record
       const std::string name(op / 3 % 50, 'N');
-      Check(list.appendName([&] { return name; }) == n + 1);
+      Check(list.appendName([&] { return name; }, door) == n + 1);
       // Record n + 1 starts at 35 n: a shorter file gets a hole of zero
       // bytes before it, the bytes of a longer one are covered.
       std::string expected(file.substr(0, static_cast<size_t>(n) * gw::kRecordSize));

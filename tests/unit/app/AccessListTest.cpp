@@ -151,11 +151,11 @@ TEST_F(AccessListTest, AppendNameAfterTheCountedRecords) {
   for (const auto& c : cases) {
     dir.Write("GATE.LST", c.before);
     AccessList list(files, "GATE.LST");
-    EXPECT_EQ(list.appendName([] { return std::string("Eve Echo"); }), c.number) << c.what;
+    EXPECT_EQ(list.appendName([] { return std::string("Eve Echo"); }, door), c.number) << c.what;
     EXPECT_EQ(dir.Read("GATE.LST"), c.after) << c.what;
   }
   dir.Write("GATE.LST", "");
-  AccessList(files, "GATE.LST").appendName([] { return std::string(40, 'L'); });
+  AccessList(files, "GATE.LST").appendName([] { return std::string(40, 'L'); }, door);
   EXPECT_EQ(dir.Read("GATE.LST"), std::string(35, 'L'));  // cut at 35
 }
 

@@ -171,7 +171,7 @@ bool RunKilledAt(Op op, int killAt) {
     ::raise(SIGSTOP);
     try {
       if (op == Op::kAdd)
-        list.appendName([] { return std::string(kAdded); });
+        list.appendName([] { return std::string(kAdded); }, door);
       else
         list.removeRecord(kRemoved, door);
     } catch (...) {
@@ -346,7 +346,7 @@ TEST(ListUnderFaults, ReadersDuringRemovalsSeeAWholeList) {
         // The first record is always the one the rotation brings round.
         const std::string& name = kNames[static_cast<size_t>(i) % kNames.size()];
         list.removeRecord(name, door);
-        list.appendName([&] { return name; });
+        list.appendName([&] { return name; }, door);
       }
     } catch (...) {
       ::_exit(2);

@@ -1,5 +1,9 @@
 // The moderator's menu: its screen, adding, removing and paging through the
 // list, all through the caller's keys.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include "RunFixture.h"
 
 namespace gw::test {
@@ -87,6 +91,24 @@ INSTANTIATE_TEST_SUITE_P(Names, AddTest,
                          ::testing::Values(AddCase{"john smith", "JOHN SMITH", "John Smith"},
                                            AddCase{"mary-ann o'neil", "MARY-ANN O'NEIL", "Mary-Ann O'Neil"},
                                            AddCase{"", "", ""}));
+
+// An add that meets another node's add or removal waits its turn in tick
+// pauses, as a removal does: the door goes on idling (signals and all)
+// instead of blocking, and the name is written once the lock is free.
+TEST_F(Menu, AnAddWaitsItsTurnInPauses) {
+  Write("GATEWD.LST", "");
+  const int other = ::open("GATEWD.LST", O_RDWR);  // another node's hold on the list
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX), 0);
+  uint64_t addedAt = 0;
+  p.onIdle = [&] {
+    if (p.idles == 900) ::close(other);  // the name was typed at 800
+    if (addedAt == 0 && Sent("has been added to the list.")) addedAt = p.idles;
+  };
+  EXPECT_EQ(Moderate({"1", "john smith\r"}).code, 0);
+  EXPECT_EQ(Read("GATEWD.LST"), Record("John Smith"));
+  EXPECT_GE(addedAt, 900u);
+}
 
 struct RemoveCase {
   const char* name;
