@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr const char* kNames[] = {"DORINFO1.DEF", "DOOR.SYS",  "INFO.BBS",   "CALLINFO.BBS",
-                                  "SFDOOR.DAT",   "CHAIN.TXT", "PCBOARD.SYS"};
+constexpr const char* kNames[] = {"DORINFO1.DEF", "DOOR.SYS",  "INFO.BBS",    "CALLINFO.BBS",
+                                  "SFDOOR.DAT",   "CHAIN.TXT", "PCBOARD.SYS", "DOOR32.SYS"};
 constexpr size_t kKinds = sizeof kNames / sizeof kNames[0];
 
 bool EndsWith(const std::string& text, std::string_view tail) {
@@ -49,6 +49,10 @@ void CheckSession(size_t kind, const gw::DoorSession& s) {
       Check(s.commPort.size() == 1 && s.connectSpeed.size() <= 5 && s.callerName.size() <= 25);
       Check(std::stoi(s.minutesLeft) >= 0 && std::stoi(s.minutesLeft) <= 255);
       break;
+    case 7:
+      Check((s.commPort == "0" || s.commPort == "1") && EndsWith(s.connectSpeed, " Baud"));
+      Check(s.graphicsMode == "0" || s.graphicsMode == "1" || s.graphicsMode == "2");
+      break;
   }
 }
 
@@ -61,6 +65,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   gw::fuzz::WriteFile(name, gw::fuzz::Bytes(data + 1, size - 1));
 
   gw::fake::FakePlatform platform;
+  // The line a DOOR32.SYS hands down is read before the platform exists;
+  // a file the reader takes has a line of a known comm type, and a local
+  // one names no descriptor.
+  const std::optional<gw::Door32Line> line = gw::readDoor32Line(name, platform.Files());
+  gw::fuzz::Check(kind == 7 || !line);
+  if (line) gw::fuzz::Check(line->commType >= 0 && line->commType <= 2 && (line->commType != 0 || line->handle == -1));
   try {
     CheckSession(kind, gw::readDropFile(name, platform));
     gw::fuzz::Check(platform.console.plain.empty());
