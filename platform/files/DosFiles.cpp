@@ -494,14 +494,9 @@ RecordFile DosFiles::LockRecords(std::string_view dosName, const std::function<v
   const Resolved r = Resolve(dosName);
   for (;;) {
     RecordFile file(OpenResolved(dosName, r.path, r.parentMissing, O_RDWR | O_CREAT));
-    if (wait) {
-      while (::flock(file.fd_, LOCK_EX | LOCK_NB) != 0) {
-        if (errno != EWOULDBLOCK && errno != EINTR) RaiseErrno();
-        wait();
-      }
-    } else {
-      while (::flock(file.fd_, LOCK_EX) != 0)
-        if (errno != EINTR) RaiseErrno();
+    while (::flock(file.fd_, LOCK_EX | LOCK_NB) != 0) {
+      if (errno != EWOULDBLOCK && errno != EINTR) RaiseErrno();
+      wait();
     }
     struct stat held, named;
     if (::fstat(file.fd_, &held) != 0) RaiseErrno();

@@ -113,8 +113,8 @@ class DosFiles {
   // Opens for record access, for writing (a file the door may not write is
   // 70) and created when missing, and takes an advisory lock on it that
   // ends with the descriptor, so that a killed door never leaves it held.
-  // While another process holds it, `wait` runs between tries (empty: the
-  // call blocks). Once locked, the name must still lead to the locked file;
+  // While another process holds it, `wait` runs between tries (the door
+  // pauses there, so that it never blocks). Once locked, the name must still lead to the locked file;
   // when a replacement or a deletion came first, the file now named is
   // locked instead.
   virtual RecordFile LockRecords(std::string_view dosName, const std::function<void()>& wait) const;

@@ -149,7 +149,7 @@ TEST_F(DosFilesTest, OnlyRegularFilesAreOpened) {
     EXPECT_EQ(ErrorOf([&] { files.OpenText(name); }), 75) << name;
     EXPECT_EQ(ErrorOf([&] { files.ReadBytes(name, 127); }), 75) << name;
     EXPECT_EQ(ErrorOf([&] { files.OpenRecords(name); }), 75) << name;
-    EXPECT_EQ(ErrorOf([&] { files.LockRecords(name, {}); }), 75) << name;
+    EXPECT_EQ(ErrorOf([&] { files.LockRecords(name, [] {}); }), 75) << name;
     EXPECT_EQ(ErrorOf([&] { files.AppendLine(name, "x"); }), 75) << name;
   }
 }
@@ -299,7 +299,7 @@ TEST_F(DosFilesTest, WritesFollowOnlyTrustedLinks) {
   RecordFile list = files.OpenRecords("FOREIGN.LST");
   EXPECT_EQ(list.Read(1), std::string(35, 'V'));
   EXPECT_EQ(ErrorOf([&] { list.Write(2, "x"); }), 70);
-  EXPECT_EQ(ErrorOf([&] { files.LockRecords("FOREIGN.LST", {}); }), 75);
+  EXPECT_EQ(ErrorOf([&] { files.LockRecords("FOREIGN.LST", [] {}); }), 75);
   EXPECT_EQ(ErrorOf([&] { files.OpenRecords("DANGLING.LST"); }), 53);
   EXPECT_EQ(dir.Read("victim"), std::string(35, 'V'));
   EXPECT_FALSE(dir.Exists("made"));
