@@ -134,9 +134,12 @@ std::optional<Door32Line> door32Line(const std::vector<std::string>& l) {
   Door32Line line;
   line.commType = *type;
   if (line.commType == 0) return line;  // local: the handle means nothing
-  const std::optional<int> handle = wholeNumber(l[2]);
+  // Hosts write -1 for the connection on standard input and output.
+  const size_t minus = l[2].find_first_not_of(' ');
+  const bool negative = minus != std::string::npos && l[2][minus] == '-';
+  const std::optional<int> handle = wholeNumber(negative ? l[2].substr(minus + 1) : l[2]);
   if (!handle) return std::nullopt;
-  line.handle = *handle;
+  line.handle = negative ? -*handle : *handle;
   return line;
 }
 

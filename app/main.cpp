@@ -1,10 +1,12 @@
-// GateWd: the door on the host. Binds the host platform and runs the door;
-// the platform's destructor hands the terminal and the line back before the
-// return code goes to the BBS. Every run then tells the sysop in one line
-// what became of the call, and appends it to the call log when GATEWD_LOG
-// names one.
+// GateWd: the door on the host. Reads the host's settings once, binds the
+// host platform and runs the door; the platform's destructor hands the
+// terminal and the line back before the return code goes to the BBS. Every
+// run then tells the sysop in one line what became of the call (on standard
+// error unless that is the caller's line), and appends it to the call log
+// when GATEWD_LOG names one.
+#include <unistd.h>
+
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <optional>
@@ -18,30 +20,31 @@
 #include "platform/console/Cp437.h"
 #include "platform/console/TerminalWriter.h"
 #include "platform/host/CallLog.h"
+#include "platform/host/HostConfig.h"
 #include "platform/host/HostPlatform.h"
 
 namespace {
 
-void tellSysop(const gw::RunState& run, const gw::ProgramExit& end) {
+// `quiet`: standard error is the caller's line, so only the log is told.
+void tellSysop(const gw::RunState& run, const gw::ProgramExit& end, const std::string& log, bool quiet) {
   // Outside text (the caller's name, paths) only as glyphs, here and in the log.
   const std::string summary = gw::Cp437ToUtf8(gw::callSummary(run, end));
-  gw::WriteWithoutWaiting(2, std::string(gw::kProgramName) + ": " + summary + "\r\n");
-  const char* log = std::getenv("GATEWD_LOG");
-  if (log == nullptr || *log == '\0') return;
+  if (!quiet) gw::WriteWithoutWaiting(2, std::string(gw::kProgramName) + ": " + summary + "\r\n");
+  if (log.empty()) return;
   const std::string problem = gw::AppendCallLog(log, summary);
-  if (!problem.empty())
+  if (!problem.empty() && !quiet)
     gw::WriteWithoutWaiting(2, gw::Cp437Lines(std::string(gw::kProgramName) + ": " + problem + "\r\n"));
 }
 
-// A DOOR32.SYS hands the line down by its descriptor: the host is told
-// before it chooses the local console, which must never be that line.
-// Gives the handle when it is not an open descriptor.
-std::optional<int> nameHandedLine(const std::string& tail) {
+// A DOOR32.SYS hands the line down by its descriptor: checked before the
+// door opens any descriptor of its own (so that a handle not open is never
+// taken for one of ours), and before the host chooses the local console,
+// which must never be that line.
+void nameHandedLine(const std::string& tail, gw::HostConfig& config) {
   const std::optional<gw::Door32Line> line =
-      gw::readDoor32Line(gw::splitCommandTail(tail).dropPath, gw::DosFiles());
-  if (!line || line->commType == 0) return std::nullopt;
-  if (gw::NameHandedLine(1, line->handle, line->commType == 2)) return std::nullopt;
-  return line->handle;
+      gw::readDoor32Line(gw::splitCommandTail(tail).dropPath, gw::DosFiles(config.drives));
+  if (!line || line->commType == 0) return;
+  gw::AddHandedLine(config, gw::CheckHandedLine(line->commType, line->handle));
 }
 
 constexpr const char* kUsage =
@@ -67,18 +70,27 @@ int main(int argc, char** argv) {
     return 0;
   }
   const std::string tail = gw::commandTail(argc, argv);
+  gw::HostConfig config = gw::ReadHostConfig(environ);
   gw::ProgramExit end{0};
   gw::RunState run;
+  bool quiet = false;
   try {
-    const std::optional<int> badHandle = nameHandedLine(tail);
+    nameHandedLine(tail, config);
     {
-      gw::HostPlatform platform;
-      platform.Process().SetLastWords([&run] { tellSysop(run, gw::ProgramExit{1}); });
-      end = gw::RunGateWd(platform, tail, run);
+      gw::HostPlatform platform(config);
+      platform.Process().SetLastWords(
+          [&] { tellSysop(run, gw::ProgramExit{1}, config.log, platform.StderrIsLine()); });
+      try {
+        end = gw::RunGateWd(platform, tail, run);
+      } catch (...) {
+        quiet = platform.StderrIsLine();
+        throw;
+      }
+      quiet = platform.StderrIsLine();
     }
-    if (badHandle && end.ending == gw::Ending::kNoLine)
-      end.message = std::string(gw::kProgramName) + ": COM1 cannot be opened: handle " +
-                    std::to_string(*badHandle) + " of the DOOR32.SYS is not an open descriptor";
+    const auto unusable = config.unusable.find(1);
+    if (unusable != config.unusable.end() && end.ending == gw::Ending::kNoLine)
+      end.message = std::string(gw::kProgramName) + ": COM1 cannot be opened: " + unusable->second;
   } catch (const gw::ProgramExit& e) {
     end = e;
   } catch (const gw::DosError& e) {
@@ -87,7 +99,7 @@ int main(int argc, char** argv) {
     end = {0, std::string(gw::kProgramName) + ": " + e.what()};
   }
   // A sysop's terminal that stopped reading must not hold up the ending.
-  if (!end.message.empty()) gw::WriteWithoutWaiting(2, gw::Cp437Lines(end.message + "\r\n"));
-  tellSysop(run, end);
+  if (!end.message.empty() && !quiet) gw::WriteWithoutWaiting(2, gw::Cp437Lines(end.message + "\r\n"));
+  tellSysop(run, end, config.log, quiet);
   return end.code;
 }

@@ -30,7 +30,7 @@ void Door::DoorInit(const DoorMessageTable& messages, const DoorSettingTable& se
   port_ = ParseNumber(messages_[DoorMessage::kCommPort]);
   emulation_ = ParseNumber(messages_[DoorMessage::kGraphicsMode]);
 
-  if (port_ != 0) {
+  if (port_ != 0 || platform_.Serial().LocalCallOnLine()) {
     localMode_ = false;
   } else {
     localMode_ = true;

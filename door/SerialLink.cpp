@@ -6,7 +6,7 @@ namespace gw {
 
 void Door::LinkOpen(int port, int& irq, int /*dataBits*/, int /*parity*/, int /*stopBits*/,
                     int32_t /*speed*/, int flowCode, bool useFossil) {
-  if (port == 0) {
+  if (port == 0 && localMode_) {
     linkOpen_ = false;
     return;
   }

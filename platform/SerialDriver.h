@@ -15,6 +15,10 @@ class SerialDriver {
   // FOSSIL function 04h on `port` (1 = COM1): true when the driver answers
   // 1954h. On the host: the port names an inherited connection.
   virtual bool FossilProbe(int port) = 0;
+  // Whether a drop file that says local (port 0) is a call on a line all the
+  // same: on the host, when GATEWD_COM0 names one (a BBS that starts its
+  // doors on the caller's pty and calls that local).
+  virtual bool LocalCallOnLine() { return false; }
 
   // Take over the port. Speed 0 keeps speed and line format; `flowCode` 0
   // none, 1 XON/XOFF, 2 RTS/CTS, 3 both. A port that cannot be opened raises

@@ -364,12 +364,7 @@ void RecordFile::Close() {
 
 // ---------------------------------------------------------------- DosFiles
 
-DosFiles::DosFiles() {
-  for (char letter = 'A'; letter <= 'Z'; ++letter) {
-    const std::string var = std::string("GATEWD_DRIVE_") + letter;
-    if (const char* dir = std::getenv(var.c_str()); dir != nullptr && *dir != '\0') drives_[letter] = dir;
-  }
-}
+DosFiles::DosFiles() = default;
 
 DosFiles::DosFiles(DriveMap drives) : drives_(std::move(drives)) {}
 

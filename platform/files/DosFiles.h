@@ -95,7 +95,7 @@ class DosFiles {
 
   // The mutating operations are virtual so that a test can make any one of
   // them fail.
-  DosFiles();  // drives from the environment (GATEWD_DRIVE_A .. GATEWD_DRIVE_Z)
+  DosFiles();  // every drive the host root (main hands GATEWD_DRIVE_<X> in)
   explicit DosFiles(DriveMap drives);
   virtual ~DosFiles() = default;
 

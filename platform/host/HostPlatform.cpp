@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -52,6 +51,8 @@ unsigned LineDevice(const PortName& name) {
       return name.fd >= 0 ? TtyDevice(name.fd) : 0;
     case PortName::Kind::kDevice:
       return DeviceAt(name.path);
+    case PortName::Kind::kTcp:
+      break;
   }
   return 0;
 }
@@ -69,23 +70,24 @@ bool LineIsStdio(const PortName& name) {
   return dev != 0 && (dev == TtyDevice(0) || dev == TtyDevice(1));
 }
 
-// Every port a door may open: any GATEWD_COM<n>, and COM1 to COM4 on their
-// standard devices when unnamed (a door started by a getty on the caller's
-// serial line).
-std::vector<PortName> AllPorts() {
-  std::vector<PortName> ports;
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string_view entry = *e;
-    if (entry.rfind("GATEWD_COM", 0) != 0) continue;
-    const size_t eq = entry.find('=');
-    if (eq == std::string_view::npos) continue;
-    ports.push_back(NamePort(1, std::string(entry.substr(eq + 1)).c_str()));
+// Every line a door may open: each GATEWD_COM<n>, and the standard device
+// /dev/ttyS<n-1> of an unnamed port n when it is the terminal the door was
+// started on (a door started by a getty on the caller's serial line).
+std::vector<PortName> AllLines(const HostConfig& config) {
+  std::vector<PortName> lines;
+  for (const auto& [port, value] : config.ports) lines.push_back(NamePort(port, value.c_str()));
+  for (const int fd : {0, 1, 2}) {
+    const char* path = isatty(fd) ? ttyname(fd) : nullptr;
+    if (path == nullptr) continue;
+    const std::string_view name = path;
+    constexpr std::string_view kSerial = "/dev/ttyS";
+    if (name.rfind(kSerial, 0) != 0 || name.size() == kSerial.size() || name.size() > kSerial.size() + 4 ||
+        !std::all_of(name.begin() + kSerial.size(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      continue;
+    const int port = std::stoi(std::string(name.substr(kSerial.size()))) + 1;
+    if (config.ports.count(port) == 0 && config.unusable.count(port) == 0) lines.push_back(NamePort(port, nullptr));
   }
-  for (int port = 1; port <= 4; ++port) {
-    if (std::getenv(("GATEWD_COM" + std::to_string(port)).c_str()) == nullptr)
-      ports.push_back(NamePort(port, nullptr));
-  }
-  return ports;
+  return lines;
 }
 
 bool SocketOrPipe(int fd) {
@@ -93,14 +95,37 @@ bool SocketOrPipe(int fd) {
   return fstat(fd, &st) == 0 && (S_ISSOCK(st.st_mode) || S_ISFIFO(st.st_mode));
 }
 
+// Two descriptors reach the same line: the same open file, or the same
+// terminal device.
+bool SameLine(int a, int b) {
+  if (a < 0 || b < 0) return false;
+  if (SameOpenFile(a, b)) return true;
+  const unsigned dev = TtyDevice(a);
+  return dev != 0 && dev == TtyDevice(b);
+}
+
+// Whether standard error is one of the lines: then nothing meant for the
+// sysop is written there.
+bool StderrOnALine(const std::vector<PortName>& lines) {
+  const unsigned dev = TtyDevice(2);
+  for (const PortName& name : lines) {
+    if (name.kind == PortName::Kind::kStdio && (SameLine(2, 0) || SameLine(2, 1))) return true;
+    if (name.kind == PortName::Kind::kDescriptor && SameLine(2, name.fd)) return true;
+    if (dev != 0 && LineDevice(name) == dev) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
-ConsoleChoice ChooseConsole() {
+ConsoleChoice ChooseConsole(const HostConfig& config) {
   ConsoleChoice c;
   c.inputNotKeyboard = SocketOrPipe(0);
   bool lineIsStdio = false;
   std::vector<unsigned> lineDevices;
-  for (const PortName& name : AllPorts()) {
+  const std::vector<PortName> lines = AllLines(config);
+  c.stderrIsLine = StderrOnALine(lines);
+  for (const PortName& name : lines) {
     lineIsStdio = lineIsStdio || LineIsStdio(name);
     if (const unsigned dev = LineDevice(name); dev != 0) lineDevices.push_back(dev);
   }
@@ -133,12 +158,15 @@ void OpenMissingStandardDescriptors() {
   }
 }
 
-HostPlatform::HostPlatform()
-    : choice_(ChooseConsole()),
+HostPlatform::HostPlatform(const HostConfig& config)
+    : config_(config),
+      choice_(ChooseConsole(config_)),
       console_(std::make_unique<HostConsole>(choice_.inFd, choice_.outFd)),
-      serial_(signals_),
-      sysop_(std::getenv("GATEWD_CONSOLE")) {
-  if (!sysop_.Problem().empty()) {
+      serial_(signals_, config_, 10000, 1500, [this](int in, int out) { return AcceptLine(in, out); }),
+      files_(config_.drives),
+      sysop_(config_.console.c_str()),
+      stderrIsLine_(choice_.stderrIsLine) {
+  if (!sysop_.Problem().empty() && !stderrIsLine_) {
     const std::string note = std::string(kProgramName) + ": no console socket: " + sysop_.Problem() + "\n";
     WriteWithoutWaiting(2, note);
   }
@@ -160,7 +188,16 @@ HostPlatform::HostPlatform()
   };
   hooks.inChild = [this] { signals_.ResetInChild(); };
   hooks.lineFds = [this] { return serial_.LineFds(); };
-  process_ = std::make_unique<HostProcess>(choice_.inFd, choice_.outFd, files_, std::move(hooks));
+  process_ = std::make_unique<HostProcess>(choice_.inFd, choice_.outFd, files_, std::move(hooks), config_.shell);
+}
+
+bool HostPlatform::AcceptLine(int in, int out) {
+  // Known for sure only now: a line that turns out to be the local console
+  // is refused before a byte goes either way.
+  for (const int line : {in, out})
+    if (SameLine(line, choice_.inFd) || SameLine(line, choice_.outFd)) return false;
+  if (SameLine(2, in) || SameLine(2, out)) stderrIsLine_ = true;
+  return true;
 }
 
 HostPlatform::~HostPlatform() {
@@ -177,7 +214,7 @@ void HostPlatform::NextDue(uint32_t tick) {
 void HostPlatform::Idle() {
   const int frame = console_->MillisToFrame();
   if (frame == 0) console_->Refresh();
-  if (!serial_.IsOpen() && !told_ && choice_.inputNotKeyboard && choice_.inFd < 0) {
+  if (!serial_.IsOpen() && !told_ && choice_.inputNotKeyboard && choice_.inFd < 0 && !stderrIsLine_) {
     told_ = true;
     WriteWithoutWaiting(2, std::string(kProgramName) + ": standard input is not a terminal: no local keys\n");
   }

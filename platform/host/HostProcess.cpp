@@ -31,15 +31,15 @@ void CloseOnExecAllBut(const int* keep, size_t count) {
     if (keep[i] >= 0) fcntl(keep[i], F_SETFD, fcntl(keep[i], F_GETFD) & ~FD_CLOEXEC);
 }
 
-const char* Env(const char* name) {
-  const char* v = std::getenv(name);
-  return v != nullptr && *v != '\0' ? v : nullptr;
-}
-
 }  // namespace
 
-HostProcess::HostProcess(int consoleIn, int consoleOut, const DosFiles& files, ProcessHooks hooks)
-    : consoleIn_(consoleIn), consoleOut_(consoleOut), files_(files), hooks_(std::move(hooks)) {}
+HostProcess::HostProcess(int consoleIn, int consoleOut, const DosFiles& files, ProcessHooks hooks,
+                         std::string shell)
+    : consoleIn_(consoleIn),
+      consoleOut_(consoleOut),
+      files_(files),
+      hooks_(std::move(hooks)),
+      shell_(std::move(shell)) {}
 
 void HostProcess::ReplaceWith(const std::string& dosName) {
   const std::string path = files_.HostPath(dosName);
@@ -65,9 +65,7 @@ void HostProcess::ReplaceWith(const std::string& dosName) {
 void HostProcess::RunShell() {
   // Without a keyboard the sysop could not use it; never give it the line.
   if (consoleIn_ < 0) throw DosError{kIllegalFunctionCall};
-  const char* shell = Env("COMSPEC");
-  if (shell == nullptr) shell = Env("SHELL");
-  if (shell == nullptr) shell = "/bin/sh";
+  const char* shell = shell_.c_str();
   const int out = consoleOut_ >= 0 ? consoleOut_ : consoleIn_;
 
   int report[2];

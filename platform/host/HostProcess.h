@@ -26,8 +26,10 @@ struct ProcessHooks {
 class HostProcess : public ProcessServices {
  public:
   // The local console's descriptors, -1 for none. The program that replaces
-  // the door is found through `files`, as every other DOS name.
-  HostProcess(int consoleIn, int consoleOut, const DosFiles& files, ProcessHooks hooks);
+  // the door is found through `files`, as every other DOS name; `shell` is
+  // the sysop's command processor (COMSPEC, else SHELL, see HostConfig.h).
+  HostProcess(int consoleIn, int consoleOut, const DosFiles& files, ProcessHooks hooks,
+              std::string shell = "/bin/sh");
 
   void ReplaceWith(const std::string& dosName) override;
   void RunShell() override;
@@ -37,6 +39,7 @@ class HostProcess : public ProcessServices {
   int consoleOut_;
   const DosFiles& files_;
   ProcessHooks hooks_;
+  std::string shell_;
 };
 
 }  // namespace gw

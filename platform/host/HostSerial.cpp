@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -13,7 +14,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 
 #include "platform/Dos.h"
 #include "platform/files/FileIdentity.h"
@@ -83,9 +83,9 @@ PortName NamePort(int port, const char* value) {
   if (v.rfind("telnet:", 0) == 0) {
     v.erase(0, 7);
     name.telnet = true;
-    // Telnet runs over an inherited connection only; anything else names
-    // no valid descriptor.
-    if (v != "stdio" && v.rfind("fd:", 0) != 0) {
+    // Telnet runs over a connection only; anything else names no valid
+    // descriptor.
+    if (v != "stdio" && v.rfind("fd:", 0) != 0 && v.rfind("tcp:", 0) != 0) {
       name.kind = PortName::Kind::kDescriptor;
       return name;
     }
@@ -100,47 +100,52 @@ PortName NamePort(int port, const char* value) {
     if (!digits.empty() && digits.size() <= 9 &&
         std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
       name.fd = std::stoi(digits);
+  } else if (v.rfind("tcp:", 0) == 0) {
+    name.kind = PortName::Kind::kTcp;
+    // The port after the last colon, so that an IPv6 address may be given
+    // in brackets.
+    const std::string rest = v.substr(4);
+    const size_t colon = rest.rfind(':');
+    if (colon != std::string::npos && colon > 0 && colon + 1 < rest.size()) {
+      std::string host = rest.substr(0, colon);
+      if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+      name.host = host;
+      name.service = rest.substr(colon + 1);
+    }
   } else {
     name.path = v;
   }
   return name;
 }
 
-bool NameHandedLine(int port, int fd, bool telnet) {
-  const std::string variable = "GATEWD_COM" + std::to_string(port);
-  if (std::getenv(variable.c_str()) != nullptr) return true;
-  const std::string value = (telnet ? "telnet:fd:" : "fd:") + std::to_string(fd);
-  setenv(variable.c_str(), value.c_str(), 1);
-  return fcntl(fd, F_GETFD) >= 0;
-}
-
-namespace {
-PortName NamePortFromEnv(int port) {
-  const char* value = nullptr;
-  if (port >= 1) value = std::getenv(("GATEWD_COM" + std::to_string(port)).c_str());
-  return NamePort(port, value);
-}
-}  // namespace
-
-HostSerial::HostSerial(HostSignals& signals, int stallMs, int probeMs)
-    : signals_(signals), stallMs_(stallMs), probeMs_(probeMs) {}
+HostSerial::HostSerial(HostSignals& signals, const HostConfig& config, int stallMs, int probeMs,
+                       LineCheck accept)
+    : signals_(signals), config_(config), accept_(std::move(accept)), stallMs_(stallMs), probeMs_(probeMs) {}
 
 HostSerial::~HostSerial() { Close(); }
 
 bool HostSerial::FossilProbe(int port) {
-  return NamePortFromEnv(port).kind != PortName::Kind::kDevice;
+  return NamePort(port, config_.PortValue(port)).kind != PortName::Kind::kDevice;
 }
 
 void HostSerial::Open(int port, int flowCode, bool /*useFossil*/) {
   Close();
+  if (config_.unusable.count(port) != 0) Raise(EBADF);
   // The name decides the driver: an inherited connection is used as it is
   // even when the UART driver was asked for (its pass-through to FOSSIL).
-  const PortName name = NamePortFromEnv(port);
+  const PortName name = NamePort(port, config_.PortValue(port));
   if (name.kind == PortName::Kind::kDevice)
     OpenDevice(name.path, flowCode);
+  else if (name.kind == PortName::Kind::kTcp)
+    OpenTcp(name);
   else
     OpenInherited(name);
   open_ = true;
+  if (accept_ && !accept_(inFd_, outFd_)) {
+    Close();
+    Raise(EBUSY);
+  }
+  if (inTty_ && !own_) TakeTty(inFd_);
   lost_ = false;
   stalled_ = false;
   buffer_.clear();
@@ -154,7 +159,7 @@ void HostSerial::Open(int port, int flowCode, bool /*useFossil*/) {
   }
   utf8_ = false;  // the probe goes out as it is
   charset_ = Utf8Codec{};
-  const Charset charset = CharsetNamed(std::getenv("GATEWD_CHARSET"));
+  const Charset charset = CharsetNamed(config_.charset ? config_.charset->c_str() : nullptr);
   utf8_ = (charset == Charset::kAuto ? AskCharset() : charset) == Charset::kUtf8;
 }
 
@@ -214,11 +219,81 @@ void HostSerial::OpenInherited(const PortName& name) {
     out_ = Out::kOther;
   own_ = false;
   haveTermios_ = false;
+  rawInherited_ = false;
   inFd_ = in;
   outFd_ = out;
   modemLines_ = out_ == Out::kTty && HasModemLines(out);
   writeFd_ = out_ == Out::kTty ? OpenWriter(out) : -1;
   KeepAlive();
+}
+
+void HostSerial::OpenTcp(const PortName& name) {
+  if (name.host.empty()) Raise(EBADF);
+  struct addrinfo hints {};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  struct addrinfo* found = nullptr;
+  if (getaddrinfo(name.host.c_str(), name.service.c_str(), &hints, &found) != 0) Raise(ENOENT);
+  int fd = -1;
+  int err = ECONNREFUSED;
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(kConnectMs);
+  for (const addrinfo* a = found; a != nullptr && fd < 0; a = a->ai_next) {
+    fd = socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+    if (fd < 0) {
+      err = errno;
+      continue;
+    }
+    int r = connect(fd, a->ai_addr, a->ai_addrlen);
+    if (r != 0 && errno == EINPROGRESS) {
+      struct pollfd p {fd, POLLOUT, 0};
+      for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        r = left > 0 ? poll(&p, 1, static_cast<int>(left)) : 0;
+        if (r < 0 && errno == EINTR) continue;
+        break;
+      }
+      int soErr = r > 0 ? 0 : ETIMEDOUT;
+      socklen_t len = sizeof soErr;
+      if (r > 0) getsockopt(fd, SOL_SOCKET, SO_ERROR, &soErr, &len);
+      errno = soErr;
+      r = soErr == 0 ? 0 : -1;
+    }
+    if (r != 0) {
+      err = errno;
+      close(fd);
+      fd = -1;
+    }
+  }
+  freeaddrinfo(found);
+  if (fd < 0) Raise(err);
+  own_ = true;
+  haveTermios_ = false;
+  inSocket_ = true;
+  inTty_ = false;
+  out_ = Out::kSocket;
+  inFd_ = outFd_ = fd;
+  modemLines_ = false;
+  writeFd_ = -1;
+  KeepAlive();
+}
+
+// The caller's tty handed down by the BBS, raw for the call: keys as typed,
+// no echo, CR as CR, output as sent. Speed, format and modem control stay.
+void HostSerial::TakeTty(int fd) {
+  struct termios t {};
+  if (tcgetattr(fd, &t) != 0) return;
+  found_ = t;
+  t.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY);
+  t.c_oflag &= ~OPOST;
+  t.c_lflag &= ~(ECHO | ECHOE | ECHOK | ECHONL | ICANON | ISIG | IEXTEN);
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+  if (tcsetattr(fd, TCSANOW, &t) != 0) return;
+  tcgetattr(fd, &ours_);
+  haveTermios_ = true;
+  rawInherited_ = true;
+  signals_.GuardTty(fd, found_);
 }
 
 void HostSerial::KeepAlive() {
@@ -504,6 +579,8 @@ void HostSerial::CutLine() {
   } else {
     // A socket is shut down for everyone holding it; a pipe or tty of the
     // BBS is let go of, keeping the descriptor numbers taken.
+    HandBack();
+    haveTermios_ = false;
     const int devNull = open("/dev/null", O_RDWR | O_CLOEXEC);
     for (int fd : LineFds()) {
       struct stat st {};
@@ -530,7 +607,12 @@ std::vector<int> HostSerial::LineFds() const {
 void HostSerial::HandBack() {
   if (!open_) return;
   RestoreKeepAlive();
-  if (!own_ || !haveTermios_ || inFd_ < 0) return;
+  if (!haveTermios_ || inFd_ < 0) return;
+  if (rawInherited_) {
+    tcsetattr(inFd_, TCSANOW, &found_);  // the BBS's settings, exactly
+    signals_.UnguardTty();
+    return;
+  }
   // As found, except that closing still must not hang the caller up.
   struct termios t = found_;
   t.c_cflag &= ~HUPCL;
@@ -540,7 +622,9 @@ void HostSerial::HandBack() {
 void HostSerial::TakeBack() {
   if (!open_) return;
   KeepAlive();
-  if (own_ && haveTermios_ && inFd_ >= 0) tcsetattr(inFd_, TCSANOW, &ours_);
+  if (!haveTermios_ || inFd_ < 0) return;
+  tcsetattr(inFd_, TCSANOW, &ours_);
+  if (rawInherited_) signals_.GuardTty(inFd_, found_);
 }
 
 void HostSerial::Close() {
@@ -553,6 +637,7 @@ void HostSerial::Close() {
   fresh_ = false;
   own_ = false;
   haveTermios_ = false;
+  rawInherited_ = false;
   modemLines_ = false;
   buffer_.clear();
   head_ = 0;

@@ -1,11 +1,15 @@
-// The serial link on the host. COM port n is named by GATEWD_COM<n>:
+// The serial link on the host. COM port n is named by GATEWD_COM<n> (n from
+// 0: a drop file that says local is a call on COM0's line when it is set):
 //
-//   unset          UART    the tty /dev/ttyS<n-1>
+//   unset          UART    the tty /dev/ttyS<n-1> (none for port 0)
 //   a path         UART    that tty (serial port, USB adapter, a pty)
 //   fd:<N>         FOSSIL  the connection open on descriptor N
 //   stdio          FOSSIL  the connection on standard input and output
-//   telnet:fd:<N>  FOSSIL  either of these speaking telnet (see Telnet.h):
+//   tcp:HOST:PORT  FOSSIL  a connection the door makes to a host waiting for
+//                          it (kConnectMs at most)
+//   telnet:fd:<N>  FOSSIL  any of these three speaking telnet (see Telnet.h):
 //   telnet:stdio           the door offers binary, echo and no go-ahead
+//   telnet:tcp:HOST:PORT
 //
 // GATEWD_CHARSET (see Charset.h) turns the door's code page 437 into UTF-8
 // on the line and back, between the door and the telnet codec; `auto` asks
@@ -22,18 +26,23 @@
 // A TCP socket gets keepalive probes while the door holds it, so that a
 // caller who vanishes without closing is noticed within about a minute;
 // its keepalive options are put back as found on Close (socket options are
-// no file status flags: the BBS's descriptor flags stay untouched).
+// no file status flags: the BBS's descriptor flags stay untouched). A tty
+// taken through stdio or fd:N is raw for the call (no echo, no line
+// editing, CR as typed) and its settings are put back exactly as found on
+// Close and around a replacement; a fault on the way restores them too.
 #pragma once
 
 #include <termios.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/SerialDriver.h"
 #include "platform/host/Charset.h"
+#include "platform/host/HostConfig.h"
 #include "platform/host/HostSignals.h"
 #include "platform/host/Telnet.h"
 
@@ -41,31 +50,35 @@ namespace gw {
 
 // What GATEWD_COM<port> (its value, or null when unset) names.
 struct PortName {
-  enum class Kind { kDevice, kDescriptor, kStdio };
+  enum class Kind { kDevice, kDescriptor, kStdio, kTcp };
   Kind kind = Kind::kDevice;
   std::string path;  // kDevice; empty when the port has no device
   int fd = -1;       // kDescriptor; -1 when the number is not valid
+  std::string host;  // kTcp; empty when the value names no host and port
+  std::string service;
   bool telnet = false;
 };
 PortName NamePort(int port, const char* value);
 
-// A line the BBS hands down on descriptor `fd` (a DOOR32.SYS) becomes COM
-// `port` as GATEWD_COM<port>=fd:<fd> (telnet:fd:<fd>) would name it, unless
-// the sysop has named that port already. Runs before the host platform is
-// built, so that the local console is chosen knowing the line. False when
-// the line is to be used and `fd` is not an open descriptor.
-bool NameHandedLine(int port, int fd, bool telnet);
+// How long a tcp: line waits for the host to take the connection.
+constexpr int kConnectMs = 10000;
 
 class HostSerial : public SerialDriver {
  public:
   // `stallMs`: how long a send waits for a line that takes nothing before
   // it drops the rest; `probeMs`: how long `auto` waits for the answer.
-  explicit HostSerial(HostSignals& signals, int stallMs = 10000, int probeMs = 1500);
+  // The lines come from `config`, which outlives the driver. `accept` is
+  // asked about the descriptors of each line as it opens (before anything
+  // is sent or read): false refuses the line.
+  using LineCheck = std::function<bool(int inFd, int outFd)>;
+  explicit HostSerial(HostSignals& signals, const HostConfig& config, int stallMs = 10000,
+                      int probeMs = 1500, LineCheck accept = nullptr);
   ~HostSerial() override;
   HostSerial(const HostSerial&) = delete;
   HostSerial& operator=(const HostSerial&) = delete;
 
   bool FossilProbe(int port) override;
+  bool LocalCallOnLine() override { return config_.ports.count(0) != 0; }
   void Open(int port, int flowCode, bool useFossil) override;
   void SetCarrierWatch(int mode) override;
   void Send(std::string_view bytes) override;
@@ -110,16 +123,20 @@ class HostSerial : public SerialDriver {
   void RestoreKeepAlive();
   bool WaitWritable(int timeoutMs);
   void OpenInherited(const PortName& name);
+  void OpenTcp(const PortName& name);
+  void TakeTty(int fd);
   void OpenDevice(const std::string& path, int flowCode);
   void CutLine();
   void Receive(std::string_view data);
   Charset AskCharset();
 
   HostSignals& signals_;
+  const HostConfig& config_;
+  LineCheck accept_;
   int stallMs_;
   int probeMs_;
   bool open_ = false;
-  bool own_ = false;      // a tty we opened ourselves (UART)
+  bool own_ = false;      // a tty or socket we opened ourselves (UART, tcp:)
   int inFd_ = -1;
   int outFd_ = -1;
   int writeFd_ = -1;      // our own non-blocking description of a tty
@@ -127,7 +144,8 @@ class HostSerial : public SerialDriver {
   bool inSocket_ = false;
   bool inTty_ = false;
   bool modemLines_ = false;
-  bool haveTermios_ = false;
+  bool haveTermios_ = false;  // the settings of inFd_'s tty are ours
+  bool rawInherited_ = false; // ... on an inherited tty (put back exactly)
   struct termios found_ {};
   struct termios ours_ {};
   int carrierWatch_ = 0;

@@ -23,7 +23,54 @@ bool EndsTheProgram(int sig) {
   }
 }
 
+constexpr int kFaults[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
+constexpr int kFaultCount = sizeof kFaults / sizeof kFaults[0];
+
+// What a fault handler needs and has no other way to reach (the console
+// keeps one of its own for its terminal).
+struct TtyRestore {
+  volatile sig_atomic_t armed = 0;
+  int fd = -1;
+  termios saved{};
+  struct sigaction previous[kFaultCount] = {};
+};
+TtyRestore g_line;
+
+void OnFault(int sig) {
+  if (g_line.armed) {
+    tcsetattr(g_line.fd, TCSANOW, &g_line.saved);
+    g_line.armed = 0;
+  }
+  for (int i = 0; i < kFaultCount; ++i)
+    if (kFaults[i] == sig) sigaction(sig, &g_line.previous[i], nullptr);
+  raise(sig);  // delivered on return, to the handler before ours
+}
+
 }  // namespace
+
+void HostSignals::GuardTty(int fd, const termios& found) {
+  if (guarding_ || g_line.armed) return;
+  g_line.fd = fd;
+  g_line.saved = found;
+  struct sigaction action = {};
+  action.sa_handler = OnFault;
+  sigemptyset(&action.sa_mask);
+  for (int i = 0; i < kFaultCount; ++i) sigaction(kFaults[i], &action, &g_line.previous[i]);
+  g_line.armed = 1;
+  guarding_ = true;
+}
+
+void HostSignals::UnguardTty() {
+  if (!guarding_) return;
+  g_line.armed = 0;
+  for (int i = 0; i < kFaultCount; ++i) {
+    struct sigaction current = {};
+    sigaction(kFaults[i], nullptr, &current);
+    // A handler installed after ours stays.
+    if (current.sa_handler == OnFault) sigaction(kFaults[i], &g_line.previous[i], nullptr);
+  }
+  guarding_ = false;
+}
 
 HostSignals::HostSignals() {
   sigemptyset(&watched_);
@@ -41,6 +88,7 @@ HostSignals::HostSignals() {
 }
 
 HostSignals::~HostSignals() {
+  UnguardTty();
   Release();
   if (fd_ >= 0) close(fd_);
 }

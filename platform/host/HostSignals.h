@@ -7,9 +7,14 @@
 // the door's own write to a dead line is no ending (the write fails, and the
 // carrier tells); one sent by another process is. Everything is put back as
 // found for any program the door starts.
+//
+// A fault (SIGSEGV, SIGABRT, SIGBUS, SIGFPE) is not waited for: while a tty
+// of the caller's line is guarded, the fault puts its settings back before
+// the program goes, and then goes on to whatever handled it before.
 #pragma once
 
 #include <signal.h>
+#include <termios.h>
 
 namespace gw {
 
@@ -39,8 +44,14 @@ class HostSignals {
   // async-signal-safe calls.
   void ResetInChild() const;
 
+  // The caller's tty `fd` and its settings as found, put back at a fault;
+  // Unguard when they have been put back in the ordinary way.
+  void GuardTty(int fd, const termios& found);
+  void UnguardTty();
+
  private:
   void Drain();
+  bool guarding_ = false;
 
   sigset_t watched_{};
   sigset_t oldMask_{};

@@ -2,6 +2,8 @@
 // a pty console chats with a caller on a real socket pair.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <thread>
 
@@ -15,7 +17,7 @@ namespace gw::e2e {
 namespace {
 
 int ChatDoor() {
-  HostPlatform platform;
+  HostPlatform platform(ReadHostConfig(environ));
   Door door(platform);
   DoorSession session = noDropFileSession();
   session.callerName = "John Doe";

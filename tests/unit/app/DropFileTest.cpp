@@ -218,7 +218,8 @@ TEST(Door32Line, TheHandleAndHowToUseIt) {
   dir.Write("DOOR32.SYS", Lines(11, kDoor32));
   dir.Write("bbs/door32.sys", Lines(11, With(With(kDoor32, 1, " 1 "), 2, " 12")));
   dir.Write("LOCAL/DOOR32.SYS", Lines(11, With(kDoor32, 1, "0")));
-  dir.Write("BAD/DOOR32.SYS", Lines(11, With(kDoor32, 2, "-1")));
+  dir.Write("STDIO/DOOR32.SYS", Lines(11, With(kDoor32, 2, " -1")));
+  dir.Write("BAD/DOOR32.SYS", Lines(11, With(kDoor32, 2, "-x1")));
   dir.Write("DOOR.SYS", Lines(20, kDoorSys));
   const DosFiles files;
   const std::optional<Door32Line> telnet = readDoor32Line("DOOR32.SYS", files);
@@ -232,6 +233,9 @@ TEST(Door32Line, TheHandleAndHowToUseIt) {
   const std::optional<Door32Line> local = readDoor32Line("LOCAL\\DOOR32.SYS", files);
   ASSERT_TRUE(local);
   EXPECT_EQ(local->commType, 0);
+  const std::optional<Door32Line> stdio = readDoor32Line("STDIO\\DOOR32.SYS", files);
+  ASSERT_TRUE(stdio);  // as hosts write it: the connection on standard input and output
+  EXPECT_EQ(stdio->handle, -1);
   EXPECT_FALSE(readDoor32Line("BAD\\DOOR32.SYS", files));
   EXPECT_FALSE(readDoor32Line("DOOR.SYS", files));
   EXPECT_FALSE(readDoor32Line("MISSING\\DOOR32.SYS", files));

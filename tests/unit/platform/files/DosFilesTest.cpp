@@ -76,14 +76,6 @@ TEST_F(DosFilesTest, ResolvesNamesAsDosWould) {
   EXPECT_EQ(files.HostPath("\\TMP"), "/tmp");
 }
 
-TEST_F(DosFilesTest, DrivesComeFromTheEnvironment) {
-  ::setenv("GATEWD_DRIVE_Q", dir.Path().c_str(), 1);
-  const DosFiles fromEnv;
-  ::unsetenv("GATEWD_DRIVE_Q");
-  dir.Write("list.dat", "");
-  EXPECT_EQ(fromEnv.HostPath("Q:\\LIST.DAT"), dir.Path() + "/list.dat");
-}
-
 // ------------------------------------------------------------- text files
 
 struct LinesCase {

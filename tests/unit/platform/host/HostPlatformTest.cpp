@@ -109,9 +109,10 @@ TEST(HostPlatform, ConsoleIsNeverTheCallersLine) {
     const std::string got = InChild(c.in, c.out, -1, [&] {
       if (c.controllingTty) close(open(slavePath.c_str(), O_RDWR));  // acquires it
       if (c.controllingTty && c.in == console.slave) ioctl(0, TIOCSCTTY, 0);
-      if (c.port != nullptr) setenv("GATEWD_COM2", c.port, 1);
-      if (c.descriptor != nullptr) setenv("GATEWD_COM2", ("fd:" + std::to_string(c.descriptor())).c_str(), 1);
-      return Describe(ChooseConsole());
+      HostConfig config;
+      if (c.port != nullptr) config.ports[2] = c.port;
+      if (c.descriptor != nullptr) config.ports[2] = "fd:" + std::to_string(c.descriptor());
+      return Describe(ChooseConsole(config));
     });
     EXPECT_EQ(got, c.expect) << c.name;
   }
@@ -121,46 +122,73 @@ TEST(HostPlatform, ConsoleIsNeverTheCallersLine) {
   close(pp[1]);
 }
 
-// A DOOR32.SYS handle is named before the platform is built, so that the
-// console moves off a socket the BBS also put on standard input and output.
-TEST(HostPlatform, HandedDownLineIsNeverTheConsole) {
-  Pty console;
-  int sv[2];
+// A DOOR32.SYS handle is checked before the platform is built: it must be a
+// socket (comm type 2) or a terminal (type 1) open now; -1 or 0 of type 2
+// is standard input and output. The console then moves off that line.
+TEST(HostPlatform, HandedDownLineIsCheckedAndNeverTheConsole) {
+  Pty console, caller;
+  int sv[2], pp[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+  ASSERT_EQ(pipe2(pp, O_CLOEXEC), 0);
   const std::string slavePath = ttyname(console.slave);
+  const std::string callerTty = std::to_string(caller.slave);
+  const std::string copy = std::to_string(sv[1]);
   struct Case {
     const char* name;
     int in, out;
+    int commType;
     int handle;
-    bool telnet;
     const char* port;  // GATEWD_COM1 already set by the sysop, or null
-    const char* expect;
+    std::string expect;
   } const cases[] = {
-      {"handle 0, the socket on stdio", sv[1], sv[1], 0, true, nullptr, "tty tty no-keys true telnet:fd:0"},
-      {"handle of a copy of stdio's socket", sv[1], sv[1], sv[1], true, nullptr, "tty tty no-keys true telnet:fd:"},
-      {"serial handle on stdio", sv[1], sv[1], 1, false, nullptr, "tty tty no-keys true fd:1"},
-      {"handle elsewhere", console.slave, console.slave, sv[1], true, nullptr, "0 1 true telnet:fd:"},
-      {"handle not open", console.slave, console.slave, 77, true, nullptr, "0 1 false telnet:fd:77"},
-      {"the sysop's name wins", console.slave, console.slave, 77, true, "/dev/null", "0 1 true /dev/null"},
+      {"-1, the socket on stdio", sv[1], sv[1], 2, -1, nullptr, "tty tty no-keys telnet:stdio"},
+      {"0, the socket on stdio", sv[1], sv[1], 2, 0, nullptr, "tty tty no-keys telnet:stdio"},
+      {"-1, the caller's pty on stdio", caller.slave, caller.slave, 2, -1, nullptr, "tty tty stdio"},
+      {"-1, a pipe on stdio", pp[0], console.slave, 2, -1, nullptr, "-1 1 no-keys refused: handle -1"},
+      {"-1, /dev/null on stdio", -1, console.slave, 2, -1, nullptr, "0 1 refused: handle -1"},
+      {"handle of a copy of stdio's socket", sv[1], sv[1], 2, sv[1], nullptr, "tty tty no-keys telnet:fd:" + copy},
+      {"socket handle elsewhere", console.slave, console.slave, 2, sv[1], nullptr, "0 1 telnet:fd:" + copy},
+      {"serial handle on a tty", console.slave, console.slave, 1, caller.slave, nullptr, "0 1 fd:" + callerTty},
+      {"serial handle on a socket", console.slave, console.slave, 1, sv[1], nullptr, "0 1 refused: handle"},
+      {"socket handle on a tty", console.slave, console.slave, 2, caller.slave, nullptr, "0 1 refused: handle"},
+      {"socket handle on a pipe", console.slave, console.slave, 2, pp[1], nullptr, "0 1 refused: handle"},
+      {"handle not open", console.slave, console.slave, 2, 77, nullptr, "0 1 refused: handle 77"},
+      {"-1 of serial", console.slave, console.slave, 1, -1, nullptr, "0 1 refused: handle -1"},
+      {"the sysop's name wins", console.slave, console.slave, 2, 77, "/dev/null", "0 1 /dev/null"},
   };
   for (const Case& c : cases) {
     const std::string got = InChild(c.in, c.out, -1, [&] {
       close(open(slavePath.c_str(), O_RDWR));  // the console pty is the session's terminal
       if (c.in == console.slave) ioctl(0, TIOCSCTTY, 0);
-      if (c.port != nullptr) setenv("GATEWD_COM1", c.port, 1);
-      const bool open = NameHandedLine(1, c.handle, c.telnet);
-      return Describe(ChooseConsole()) + (open ? " true " : " false ") + std::getenv("GATEWD_COM1");
+      HostConfig config;
+      if (c.port != nullptr) config.ports[1] = c.port;
+      AddHandedLine(config, CheckHandedLine(c.commType, c.handle));
+      const std::string line = config.unusable.count(1) != 0 ? "refused: " + config.unusable[1] : config.ports[1];
+      return Describe(ChooseConsole(config)) + " " + line;
     });
-    EXPECT_EQ(got.substr(0, std::string(c.expect).size()), c.expect) << c.name;
+    EXPECT_EQ(got.substr(0, c.expect.size()), c.expect) << c.name << ": " << got;
   }
-  close(sv[0]);
-  close(sv[1]);
+  for (const int fd : {sv[0], sv[1], pp[0], pp[1]}) close(fd);
+}
+
+// A regular file as the handle (the access list, say) is no line.
+TEST(HostPlatform, HandleOnARegularFileIsNoLine) {
+  char path[] = "/tmp/gatewd-handle-XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  unlink(path);
+  for (const int type : {1, 2}) {
+    const HandedLine line = CheckHandedLine(type, fd);
+    EXPECT_TRUE(line.value.empty()) << type;
+    EXPECT_EQ(line.problem.rfind("handle " + std::to_string(fd) + " of the DOOR32.SYS is not a", 0), 0u) << line.problem;
+  }
+  close(fd);
 }
 
 TEST(HostPlatform, SignalEndsALocalSessionAtTheNextIdle) {
   Pty console;
   const std::string got = InChild(console.slave, console.slave, -1, [] {
-    HostPlatform platform;
+    HostPlatform platform{HostConfig{}};
     platform.Idle();
     kill(getpid(), SIGTERM);
     platform.Idle();
@@ -174,8 +202,9 @@ TEST(HostPlatform, IdleWakesForTheCallerAndReportsAHangUpAsLostCarrier) {
   int sv[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
   const std::string got = InChild(console.slave, console.slave, -1, [&] {
-    setenv("GATEWD_COM1", ("fd:" + std::to_string(sv[0])).c_str(), 1);
-    HostPlatform platform;
+    HostConfig config;
+    config.ports[1] = "fd:" + std::to_string(sv[0]);
+    HostPlatform platform(config);
     SerialDriver& serial = platform.Serial();
     serial.Open(1, 2, serial.FossilProbe(1));
     serial.SetCarrierWatch(1);
@@ -197,8 +226,9 @@ TEST(HostPlatform, IdleSleepsUntilTheTickDueUnlessTheCallerSendsFirst) {
   int sv[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
   const std::string got = InChild(console.slave, console.slave, -1, [&] {
-    setenv("GATEWD_COM1", ("fd:" + std::to_string(sv[0])).c_str(), 1);
-    HostPlatform platform;
+    HostConfig config;
+    config.ports[1] = "fd:" + std::to_string(sv[0]);
+    HostPlatform platform(config);
     SerialDriver& serial = platform.Serial();
     serial.Open(1, 2, serial.FossilProbe(1));
     TickSource& clock = platform.Clock();
@@ -223,7 +253,7 @@ TEST(HostPlatform, LocalSessionWithoutKeysSaysSoOnce) {
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
   ASSERT_EQ(pipe2(err, O_CLOEXEC), 0);
   InChild(sv[1], -1, err[1], [] {
-    HostPlatform platform;
+    HostPlatform platform{HostConfig{}};
     platform.Idle();
     platform.Idle();
     return std::string();

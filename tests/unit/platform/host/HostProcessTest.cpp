@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/Dos.h"
+#include "platform/host/HostConfig.h"
 #include "platform/host/HostProcess.h"
 #include "platform/host/HostSignals.h"
 #include "support/TempDir.h"
@@ -30,26 +31,11 @@ class HostProcessTest : public ::testing::Test {
     ASSERT_EQ(pipe2(keys_, O_CLOEXEC), 0);
     ASSERT_EQ(pipe2(screen_, O_CLOEXEC), 0);
     close(keys_[1]);  // the shell reads end of input at once
-    saved_ = {Env("COMSPEC"), Env("SHELL")};
-    unsetenv("COMSPEC");
   }
   void TearDown() override {
     close(keys_[0]);
     if (screen_[0] >= 0) close(screen_[0]);
     if (screen_[1] >= 0) close(screen_[1]);
-    Restore("COMSPEC", saved_[0]);
-    Restore("SHELL", saved_[1]);
-  }
-
-  static std::string Env(const char* name) {
-    const char* v = std::getenv(name);
-    return v != nullptr ? v : std::string("\x01");
-  }
-  static void Restore(const char* name, const std::string& v) {
-    if (v == "\x01")
-      unsetenv(name);
-    else
-      setenv(name, v.c_str(), 1);
   }
   static void Write(const std::string& name, const std::string& text, mode_t mode) {
     std::ofstream(name) << text;
@@ -88,7 +74,6 @@ class HostProcessTest : public ::testing::Test {
 
  private:
   test::TempDir dir_;
-  std::vector<std::string> saved_;
 };
 
 uint64_t StatusMask(const std::string& status, const std::string& field) {
@@ -111,14 +96,11 @@ TEST_F(HostProcessTest, ShellRunsOnTheConsoleWithSignalsAsFound) {
         0755);
   ProcessHooks hooks = Recording();
   hooks.inChild = [&signals] { signals.ResetInChild(); };
-  HostProcess process(keys_[0], screen_[1], files_, hooks);
-
-  setenv("COMSPEC", (fs::current_path() / "shell").c_str(), 1);
+  HostProcess process(keys_[0], screen_[1], files_, hooks, fs::current_path() / "shell");
   process.RunShell();
   const std::string status = Screen();
   ASSERT_EQ(pipe2(screen_, O_CLOEXEC), 0);
-  HostProcess again(keys_[0], screen_[1], files_, hooks);
-  setenv("COMSPEC", (fs::current_path() / "fds.sh").c_str(), 1);
+  HostProcess again(keys_[0], screen_[1], files_, hooks, fs::current_path() / "fds.sh");
   again.RunShell();
 
   EXPECT_EQ(log, "suspend resume suspend resume ");
@@ -149,19 +131,21 @@ TEST_F(HostProcessTest, CommandProcessorIsComspecThenShell) {
       {"plain.txt", "shell.sh", nullptr},
   };
   for (const Case& c : cases) {
+    // The command processor as main reads it from the environment.
+    std::vector<std::string> env;
     const auto set = [&](const char* name, const char* v) {
-      if (v == nullptr)
-        unsetenv(name);
-      else
-        setenv(name, *v != '\0' ? (here + v).c_str() : "", 1);
+      if (v != nullptr) env.push_back(std::string(name) + "=" + (*v != '\0' ? here + v : ""));
     };
     set("COMSPEC", c.comspec);
     set("SHELL", c.shell);
+    std::vector<const char*> list;
+    for (const std::string& e : env) list.push_back(e.c_str());
+    list.push_back(nullptr);
     if (screen_[1] < 0) {
       ASSERT_EQ(pipe2(screen_, O_CLOEXEC), 0);
     }
     log.clear();
-    HostProcess process(keys_[0], screen_[1], files_, Recording());
+    HostProcess process(keys_[0], screen_[1], files_, Recording(), ReadHostConfig(list.data()).shell);
     int error = 0;
     try {
       process.RunShell();

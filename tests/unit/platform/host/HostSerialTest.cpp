@@ -37,11 +37,9 @@ class HostSerialTest : public ::testing::Test {
   void SetUp() override { alarm(20); }
   void TearDown() override {
     alarm(0);
-    unsetenv("GATEWD_COM3");
-    unsetenv("GATEWD_CHARSET");
   }
 
-  void SetPort(const std::string& value) { setenv("GATEWD_COM3", value.c_str(), 1); }
+  void SetPort(const std::string& value) { config.ports[kPort] = value; }
   void OpenOn(const TestLine& line, int flowCode = 2) {
     SetPort(line.PortValue());
     serial.Open(kPort, flowCode, serial.FossilProbe(kPort));
@@ -57,7 +55,8 @@ class HostSerialTest : public ::testing::Test {
   }
 
   HostSignals signals;
-  HostSerial serial{signals, 5};
+  HostConfig config;
+  HostSerial serial{signals, config, 5};
 };
 
 TEST(NamePort, EnvironmentValueChoosesTheDriver) {
@@ -91,7 +90,6 @@ TEST(NamePort, EnvironmentValueChoosesTheDriver) {
 }
 
 TEST_F(HostSerialTest, FossilAnswersExactlyForAnInheritedConnection) {
-  unsetenv("GATEWD_COM3");
   EXPECT_FALSE(serial.FossilProbe(kPort));
   for (const char* v : {"/dev/ttyS2", "fd:4", "stdio", "fd:bad"}) {
     SetPort(v);
@@ -208,7 +206,7 @@ TEST_F(HostSerialTest, LinkEndingsAreALostCarrier) {
   };
   for (const Case& c : cases) {
     HostSignals ownSignals;
-    HostSerial s{ownSignals, 5};
+    HostSerial s{ownSignals, config, 5};
     TestLine line(c.kind);
     SetPort(line.PortValue());
     s.Open(kPort, 2, s.FossilProbe(kPort));
@@ -309,7 +307,7 @@ TEST_F(HostSerialTest, PortThatCannotBeOpenedRaisesDosError) {
 // A UTF-8 caller on every kind of line: the door's code page 437 goes out
 // as UTF-8, and what the caller types in UTF-8 arrives as code page 437.
 TEST_F(HostSerialTest, Utf8CallerOnEveryLine) {
-  setenv("GATEWD_CHARSET", "utf8", 1);
+  config.charset = "utf8";
   for (const LineKind kind : kAllKinds) {
     TestLine line(kind);
     OpenOn(line);
@@ -335,7 +333,7 @@ TEST_F(HostSerialTest, DefaultBytesAreTheDoorsOwn) {
 // `auto`: a terminal that answers the probe with the columns a UTF-8 or a
 // code page 437 terminal moves, and one that does not answer at all.
 TEST_F(HostSerialTest, AutoAsksTheTerminalOnce) {
-  setenv("GATEWD_CHARSET", "auto", 1);
+  config.charset = "auto";
   struct {
     const char* name;
     std::string answer;  // empty: no answer
@@ -347,7 +345,7 @@ TEST_F(HostSerialTest, AutoAsksTheTerminalOnce) {
   };
   for (const auto& c : cases) {
     // Time enough for a loaded machine to answer; a short wait for silence.
-    HostSerial probing(signals, 5, c.answer.empty() ? 200 : 5000);
+    HostSerial probing(signals, config, 5, c.answer.empty() ? 200 : 5000);
     TestLine line(LineKind::kSocket);
     SetPort(line.PortValue());
     std::thread terminal([&] {

@@ -37,17 +37,17 @@ class TelnetLineTest : public ::testing::Test {
   void SetUp() override { alarm(20); }
   void TearDown() override {
     alarm(0);
-    unsetenv("GATEWD_COM2");
   }
   void OpenOn(const std::string& value) {
-    setenv("GATEWD_COM2", value.c_str(), 1);
+    config.ports[kPort] = value;
     serial.Open(kPort, 2, serial.FossilProbe(kPort));
     serial.SetCarrierWatch(1);
   }
   std::string DoorReads(size_t count) { return test::DoorReads(serial, count); }
 
   HostSignals signals;
-  HostSerial serial{signals, 5};
+  HostConfig config;
+  HostSerial serial{signals, config, 5};
 };
 
 TEST_F(TelnetLineTest, NamesAndProbe) {
@@ -72,7 +72,7 @@ TEST_F(TelnetLineTest, NamesAndProbe) {
     EXPECT_EQ(n.fd, c.fd) << c.value;
     EXPECT_EQ(n.telnet, c.telnet) << c.value;
     EXPECT_TRUE(n.path.empty()) << c.value;
-    setenv("GATEWD_COM2", c.value, 1);
+    config.ports[kPort] = c.value;
     EXPECT_TRUE(serial.FossilProbe(kPort)) << c.value;
   }
 }
