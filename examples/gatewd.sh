@@ -11,10 +11,14 @@
 # PCBOARD.SYS are found only here, so copy them in first. The door runs in
 # this directory, the door directory, beside GATEEXIT.EXE.
 #
-# When the BBS hands the caller's connection over on standard input and
-# output (a socket or a pipe), COM1 is that connection (GATEWD_COM1=stdio)
-# unless GATEWD_COM1 names another line. Started from a terminal with a
-# local drop file (port 0), the session runs on that terminal.
+# A BBS starts its doors on the caller's connection: standard input and
+# output are the caller's socket, pipe or pty, whatever the drop file says.
+# So port 0 (a drop file that says local) is that connection
+# (GATEWD_COM0=stdio), and so is COM1 (GATEWD_COM1=stdio) unless GATEWD_COM1
+# names another line; a DOOR32.SYS names its own line and is left to it. The
+# door's terminal is then the caller's and never the sysop's: the sysop
+# watches through GATEWD_CONSOLE. For a local try-out at a terminal, use
+# try.sh.
 cd "$(dirname "$0")" || exit 0
 DROPFILE=${1:-DORINFO1.DEF}
 [ $# -gt 0 ] && shift
@@ -28,10 +32,17 @@ fi
 GATEWD=$(dirname "$(readlink -f GATEEXIT.EXE)")/GateWd
 [ -x "$GATEWD" ] || GATEWD=GateWd
 
-if [ ! -t 0 ] && [ -z "${GATEWD_COM1:-}" ]; then
-  GATEWD_COM1=stdio
-  export GATEWD_COM1
-fi
+GATEWD_COM0=${GATEWD_COM0-stdio}
+export GATEWD_COM0
+case "${DROPFILE##*/}" in
+  [Dd][Oo][Oo][Rr]32.[Ss][Yy][Ss]) ;;
+  *)
+    if [ -z "${GATEWD_COM1:-}" ]; then
+      GATEWD_COM1=stdio
+      export GATEWD_COM1
+    fi
+    ;;
+esac
 
 "$GATEWD" GATEWD1.CFG "/$DROPFILE"
 [ $? -eq 0 ] || exit 0    # not let in: back to the BBS without the protected door

@@ -196,7 +196,9 @@ bool HostPlatform::AcceptLine(int in, int out) {
   // is refused before a byte goes either way.
   for (const int line : {in, out})
     if (SameLine(line, choice_.inFd) || SameLine(line, choice_.outFd)) return false;
-  if (SameLine(2, in) || SameLine(2, out)) stderrIsLine_ = true;
+  // Until now standard error was taken for the caller's when any line might
+  // be on it; the line known, it is exactly whether it is on this one.
+  stderrIsLine_ = SameLine(2, in) || SameLine(2, out);
   return true;
 }
 
