@@ -1,5 +1,9 @@
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <pty.h>
+#include <sys/wait.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -79,6 +83,9 @@ TEST(NamePort, EnvironmentValueChoosesTheDriver) {
       {1, "fd:-3", K::kDescriptor, "", -1},
       {1, "fd:99999999999", K::kDescriptor, "", -1},
       {1, "stdio", K::kStdio, "", -1},
+      {0, "stdio", K::kStdio, "", -1},
+      {9, nullptr, K::kDevice, "/dev/ttyS8", -1},
+      {1, "tcp:127.0.0.1:2323", K::kTcp, "", -1},
   };
   for (const Case& c : cases) {
     const PortName n = NamePort(c.port, c.value);
@@ -89,9 +96,32 @@ TEST(NamePort, EnvironmentValueChoosesTheDriver) {
   }
 }
 
+TEST(NamePort, TcpNamesHostAndPort) {
+  struct Case {
+    const char* value;
+    const char* host;
+    const char* service;
+    bool telnet;
+  } const cases[] = {
+      {"tcp:127.0.0.1:2323", "127.0.0.1", "2323", false},
+      {"telnet:tcp:bbs.example:23", "bbs.example", "23", true},
+      {"tcp:[::1]:2323", "::1", "2323", false},
+      {"tcp:localhost", "", "", false},
+      {"tcp::23", "", "", false},
+      {"tcp:host:", "", "", false},
+  };
+  for (const Case& c : cases) {
+    const PortName n = NamePort(1, c.value);
+    EXPECT_EQ(n.kind, PortName::Kind::kTcp) << c.value;
+    EXPECT_EQ(n.host, c.host) << c.value;
+    EXPECT_EQ(n.service, c.service) << c.value;
+    EXPECT_EQ(n.telnet, c.telnet) << c.value;
+  }
+}
+
 TEST_F(HostSerialTest, FossilAnswersExactlyForAnInheritedConnection) {
   EXPECT_FALSE(serial.FossilProbe(kPort));
-  for (const char* v : {"/dev/ttyS2", "fd:4", "stdio", "fd:bad"}) {
+  for (const char* v : {"/dev/ttyS2", "fd:4", "stdio", "fd:bad", "tcp:h:1"}) {
     SetPort(v);
     EXPECT_EQ(serial.FossilProbe(kPort), v[0] != '/') << v;
   }
@@ -176,6 +206,109 @@ TEST_F(HostSerialTest, TtyIsRawWhileOpenAndRestoredOnClose) {
   EXPECT_EQ(after.c_iflag, found.c_iflag);
   EXPECT_EQ(after.c_oflag, found.c_oflag);
   EXPECT_EQ(after.c_cflag, found.c_cflag & ~HUPCL);
+}
+
+// A tty the BBS hands down (fd:N, or stdio) is the caller's terminal, as
+// the BBS left it: cooked. Raw for the call, and exactly as found after it,
+// around a replacement and after a fault.
+TEST_F(HostSerialTest, HandedDownTtyIsRawForTheCallAndGivenBackExactly) {
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  struct termios found {};
+  tcgetattr(slave, &found);
+  ASSERT_NE(found.c_lflag & (ICANON | ECHO), 0u);  // a fresh pty is cooked
+  const auto now = [&] {
+    struct termios t {};
+    tcgetattr(slave, &t);
+    return t;
+  };
+  const auto same = [](const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag;
+  };
+  SetPort("fd:" + std::to_string(slave));
+  serial.Open(kPort, 2, true);
+  const termios during = now();
+  // CR as typed, no echo, keys at once.
+  (void)!write(master, "ab\r", 3);
+  const std::string got = DoorReads(3);
+  serial.HandBack();
+  const bool backForExec = same(now(), found);
+  serial.TakeBack();
+  const bool rawAgain = same(now(), during);
+  serial.Close();
+  EXPECT_EQ(during.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
+  EXPECT_EQ(during.c_iflag & (ICRNL | IXON), 0u);
+  EXPECT_EQ(during.c_oflag & OPOST, 0u);
+  EXPECT_EQ(during.c_cflag, found.c_cflag);
+  EXPECT_EQ(got, "ab\r");
+  EXPECT_TRUE(backForExec);
+  EXPECT_TRUE(rawAgain);
+  EXPECT_TRUE(same(now(), found));
+  struct pollfd p {master, POLLIN, 0};
+  EXPECT_EQ(poll(&p, 1, 0), 0);  // nothing echoed
+
+  const pid_t pid = fork();
+  if (pid == 0) {
+    HostSignals own;
+    HostSerial faulting{own, config, 5};
+    faulting.Open(kPort, 2, true);
+    abort();
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT);
+  EXPECT_TRUE(same(now(), found));
+  close(master);
+  close(slave);
+}
+
+// The door connects to a host waiting for it; a host that is not there
+// is a port that cannot be opened.
+TEST_F(HostSerialTest, TcpLineConnectsToTheWaitingHost) {
+  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(listen(listener, 1), 0);
+  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+  SetPort("tcp:127.0.0.1:" + std::to_string(ntohs(addr.sin_port)));
+  serial.Open(kPort, 2, serial.FossilProbe(kPort));
+  const int host = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  ASSERT_GE(host, 0);
+  serial.Send("door");
+  char buf[8] = {};
+  EXPECT_EQ(read(host, buf, 4), 4);
+  EXPECT_EQ(std::string(buf, 4), "door");
+  (void)!write(host, "key", 3);
+  EXPECT_EQ(DoorReads(3), "key");
+  serial.Close();
+  EXPECT_EQ(read(host, buf, 1), 0);  // the door's own connection goes with it
+  close(host);
+  close(listener);  // nobody waits there any more
+  for (const std::string& value : {"tcp:127.0.0.1:" + std::to_string(ntohs(addr.sin_port)), std::string("tcp:nohost")}) {
+    SetPort(value);
+    EXPECT_THROW(serial.Open(kPort, 2, true), DosError) << value;
+  }
+}
+
+// A line the platform refuses when it opens (it is the local console) is
+// let go of before a byte is sent.
+TEST(HostSerialRefusal, RefusedLineSeesNothing) {
+  TestLine line(LineKind::kSocket);
+  HostSignals signals;
+  HostConfig config;
+  config.ports[1] = "telnet:" + line.PortValue();
+  int asked = 0;
+  HostSerial serial(signals, config, 5, 5, [&](int in, int out) {
+    asked = in == line.DoorFd() && out == line.DoorFd() ? 1 : -1;
+    return false;
+  });
+  EXPECT_THROW(serial.Open(1, 2, true), DosError);
+  EXPECT_EQ(asked, 1);
+  EXPECT_FALSE(serial.IsOpen());
+  EXPECT_EQ(line.CallerReads(1, 50), "");  // not even the telnet offers
 }
 
 TEST_F(HostSerialTest, LinkEndingsAreALostCarrier) {
