@@ -43,7 +43,9 @@ void tellSysop(const gw::RunState& run, const gw::ProgramExit& end, const std::s
 void nameHandedLine(const std::string& tail, gw::HostConfig& config) {
   const std::optional<gw::Door32Line> line =
       gw::readDoor32Line(gw::splitCommandTail(tail).dropPath, gw::DosFiles(config.drives));
-  if (!line || line->commType == 0) return;
+  if (!line) return;
+  config.knownPort = line->commType == 0 ? 0 : 1;
+  if (line->commType == 0) return;
   gw::AddHandedLine(config, gw::CheckHandedLine(line->commType, line->handle));
 }
 

@@ -25,6 +25,9 @@ struct HostConfig {
   std::string log;
   std::map<char, std::string> drives;
   std::string shell = "/bin/sh";
+  // The drop file's port, when main knows it before the platform is built
+  // (a DOOR32.SYS): only that line can be the caller's. Otherwise any.
+  std::optional<int> knownPort;
 
   // GATEWD_COM<port>'s value, null when unset.
   const char* PortValue(int port) const;

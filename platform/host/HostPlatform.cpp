@@ -70,12 +70,15 @@ bool LineIsStdio(const PortName& name) {
   return dev != 0 && (dev == TtyDevice(0) || dev == TtyDevice(1));
 }
 
-// Every line a door may open: each GATEWD_COM<n>, and the standard device
-// /dev/ttyS<n-1> of an unnamed port n when it is the terminal the door was
-// started on (a door started by a getty on the caller's serial line).
+// Every line a door may open (only the drop file's port's, when known): each
+// GATEWD_COM<n>, and the standard device /dev/ttyS<n-1> of an unnamed port n
+// when it is the terminal the door was started on (a door started by a
+// getty on the caller's serial line).
 std::vector<PortName> AllLines(const HostConfig& config) {
   std::vector<PortName> lines;
-  for (const auto& [port, value] : config.ports) lines.push_back(NamePort(port, value.c_str()));
+  const auto mayBe = [&config](int port) { return !config.knownPort || *config.knownPort == port; };
+  for (const auto& [port, value] : config.ports)
+    if (mayBe(port)) lines.push_back(NamePort(port, value.c_str()));
   for (const int fd : {0, 1, 2}) {
     const char* path = isatty(fd) ? ttyname(fd) : nullptr;
     if (path == nullptr) continue;
@@ -85,7 +88,8 @@ std::vector<PortName> AllLines(const HostConfig& config) {
         !std::all_of(name.begin() + kSerial.size(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
       continue;
     const int port = std::stoi(std::string(name.substr(kSerial.size()))) + 1;
-    if (config.ports.count(port) == 0 && config.unusable.count(port) == 0) lines.push_back(NamePort(port, nullptr));
+    if (mayBe(port) && config.ports.count(port) == 0 && config.unusable.count(port) == 0)
+      lines.push_back(NamePort(port, nullptr));
   }
   return lines;
 }

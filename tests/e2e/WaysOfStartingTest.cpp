@@ -150,6 +150,7 @@ TEST(WaysOfStarting, SocketInheritedByHandle) {
   MakeDoor(dir, "door32.sys", Door32("2", "5", "Jane Caller"), "exec 5<&3 3>&- </dev/null");
   DoorProcess door(dir, {}, Host(Line::kSocket));
   ListedCallerTriesTheSysopsKeys(dir, {door, false});
+  EXPECT_TRUE(door.ConsoleShows("H/Hangup")) << door.ConsoleBytes();  // the sysop's terminal is the console
   EXPECT_TRUE(door.ConsoleSees("Jane Caller on node 3: refused")) << door.ConsoleBytes();
 }
 
@@ -196,6 +197,7 @@ TEST(WaysOfStarting, HostWaitingForTheDoorOnAPort) {
   close(caller);
   EXPECT_FALSE(fs::exists(dir.Path() + "/REACHED"));
   EXPECT_EQ(seen.find("SHELL-42"), std::string::npos) << seen;
+  EXPECT_TRUE(door.ConsoleShows("H/Hangup")) << door.ConsoleBytes();
   EXPECT_TRUE(door.ConsoleSees("Jane Caller on node 3: refused")) << door.ConsoleBytes();
 }
 

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/Dos.h"
@@ -169,6 +170,35 @@ TEST(HostPlatform, HandedDownLineIsCheckedAndNeverTheConsole) {
     EXPECT_EQ(got.substr(0, c.expect.size()), c.expect) << c.name << ": " << got;
   }
   for (const int fd : {sv[0], sv[1], pp[0], pp[1]}) close(fd);
+}
+
+// The door script names stdio for port 0 and COM1 whatever the drop file
+// says; a DOOR32.SYS that names its own line tells main the port before the
+// console is chosen, and the sysop's terminal on stdio stays the console.
+TEST(HostPlatform, OnlyTheDropFilesPortCountsWhenKnown) {
+  Pty console;
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+  const std::string slavePath = ttyname(console.slave);
+  struct Case {
+    std::optional<int> known;
+    const char* expect;
+  } const cases[] = {{std::nullopt, "-1 -1 stderr-is-line"}, {1, "0 1"}, {0, "-1 -1 stderr-is-line"}};
+  for (const Case& c : cases) {
+    const std::string got = InChild(console.slave, console.slave, console.slave, [&] {
+      close(open(slavePath.c_str(), O_RDWR));
+      ioctl(0, TIOCSCTTY, 0);
+      HostConfig config;
+      config.ports[0] = "stdio";
+      config.ports[1] = "telnet:fd:" + std::to_string(sv[1]);
+      config.knownPort = c.known;
+      const ConsoleChoice choice = ChooseConsole(config);
+      return Describe(choice) + (choice.stderrIsLine ? " stderr-is-line" : "");
+    });
+    EXPECT_EQ(got, c.expect) << (c.known ? *c.known : -1);
+  }
+  close(sv[0]);
+  close(sv[1]);
 }
 
 // A regular file as the handle (the access list, say) is no line.
