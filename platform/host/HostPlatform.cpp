@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "platform/Dos.h"
@@ -72,25 +71,23 @@ bool LineIsStdio(const PortName& name) {
 
 // Every line a door may open (only the drop file's port's, when known): each
 // GATEWD_COM<n>, and the standard device /dev/ttyS<n-1> of an unnamed port n
-// when it is the terminal the door was started on (a door started by a
-// getty on the caller's serial line).
+// when it is the terminal the door was started on or its controlling one
+// (a door started by a getty on the caller's serial line).
 std::vector<PortName> AllLines(const HostConfig& config) {
   std::vector<PortName> lines;
   const auto mayBe = [&config](int port) { return !config.knownPort || *config.knownPort == port; };
   for (const auto& [port, value] : config.ports)
     if (mayBe(port)) lines.push_back(NamePort(port, value.c_str()));
-  for (const int fd : {0, 1, 2}) {
-    const char* path = isatty(fd) ? ttyname(fd) : nullptr;
-    if (path == nullptr) continue;
-    const std::string_view name = path;
-    constexpr std::string_view kSerial = "/dev/ttyS";
-    if (name.rfind(kSerial, 0) != 0 || name.size() == kSerial.size() || name.size() > kSerial.size() + 4 ||
-        !std::all_of(name.begin() + kSerial.size(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
-      continue;
-    const int port = std::stoi(std::string(name.substr(kSerial.size()))) + 1;
+  // The serial ports are character major 4 from minor 64 on (/dev/ttyS0).
+  const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  for (const int fd : {0, 1, 2, tty}) {
+    const unsigned dev = fd >= 0 ? TtyDevice(fd) : 0;
+    if (dev == 0 || major(dev) != 4 || minor(dev) < 64) continue;
+    const int port = static_cast<int>(minor(dev)) - 63;
     if (mayBe(port) && config.ports.count(port) == 0 && config.unusable.count(port) == 0)
       lines.push_back(NamePort(port, nullptr));
   }
+  if (tty >= 0) close(tty);
   return lines;
 }
 
