@@ -57,6 +57,14 @@ std::string fileProblem(const DosError& e) {
   return meaning != nullptr ? std::string(meaning) : "DOS error " + std::to_string(e.number);
 }
 
+// A name or a line as typed, for a message: in quotes, controls as "?",
+// a long one cut.
+std::string inQuotes(std::string_view text) {
+  constexpr size_t kLongest = 60;
+  std::string shown = shownPath(std::string(text.substr(0, kLongest)));
+  return "\"" + shown + (text.size() > kLongest ? "...\"" : "\"");
+}
+
 // Records 1 to n of `file` in blocks; `each` gets the number and the 35
 // bytes (blanks past the end of the file) and says whether to go on.
 void eachRecord(RecordFile& file, int64_t n, const std::function<bool(int64_t, std::string_view)>& each) {
@@ -79,8 +87,8 @@ std::string recordBytes(std::string_view name) {
 
 class ListTool {
  public:
-  ListTool(const ListToolContext& context, std::string listPath)
-      : c_(context), listPath_(std::move(listPath)) {
+  ListTool(const ListToolContext& context, std::string configName, std::string listPath)
+      : c_(context), configName_(shownPath(std::move(configName))), listPath_(std::move(listPath)) {
     std::string host = c_.files.HostPath(listPath_);
     if (host.empty() || host.front() != '/') {
       char cwd[4096];
@@ -100,6 +108,7 @@ class ListTool {
   const std::string& hostPath() const { return hostPath_; }
 
  private:
+  bool exists() const;
   // The list is there to read; said when it is not (nothing is created).
   bool readable();
   RecordFile lock();
@@ -109,14 +118,19 @@ class ListTool {
   [[noreturn]] void dropCopy(const std::string& copy, const DosError& e);
 
   const ListToolContext& c_;
+  std::string configName_;
   std::string listPath_;
   std::string hostPath_;
   bool logProblemSaid_ = false;
 };
 
-bool ListTool::readable() {
+bool ListTool::exists() const {
   struct stat st;
-  if (::stat(c_.files.HostPath(listPath_).c_str(), &st) == 0) return true;
+  return ::stat(c_.files.HostPath(listPath_).c_str(), &st) == 0;
+}
+
+bool ListTool::readable() {
+  if (exists()) return true;
   c_.err << kTool << ": no list at " << hostPath_ << " yet (0 names)\n";
   return false;
 }
@@ -152,7 +166,7 @@ void ListTool::dropCopy(const std::string& copy, const DosError& e) {
 std::string ListTool::mustPrepare(const std::string& utf8) const {
   std::string why;
   const std::optional<std::string> name = prepareListName(utf8, why);
-  if (!name) throw ToolFailure{"\"" + shownPath(utf8) + "\" " + why};
+  if (!name) throw ToolFailure{inQuotes(utf8) + " " + why};
   return *name;
 }
 
@@ -196,7 +210,7 @@ int ListTool::exportNames() {
   list.close();
   if (damaged > 0)
     c_.err << kTool << ": " << damaged << " damaged record" << (damaged == 1 ? "" : "s")
-           << " exported as glyphs; see gatewd-list CONFIG check\n";
+           << " exported as glyphs; see gatewd-list " << configName_ << " check\n";
   return kListToolOk;
 }
 
@@ -221,8 +235,8 @@ int ListTool::check() {
     c_.out << "size " << length << " bytes is not whole records of " << kRecordSize << ": " << whole
            << " records and " << over << " bytes (the door counts " << counted << ")\n";
   if (lineEnds)
-    c_.out << "it looks like a text file of names, one a line: gatewd-list CONFIG import FILE\n"
-              "makes records of such a file\n";
+    c_.out << "it looks like a text file of names, one a line: gatewd-list " << configName_ << " import "
+           << hostPath_ << " makes records of it\n";
   c_.out << hostPath_ << ": " << counted << " records, ";
   if (damaged == 0 && over == 0) {
     c_.out << "sound\n";
@@ -234,8 +248,11 @@ int ListTool::check() {
 
 int ListTool::add(const std::string& utf8) {
   const std::string name = mustPrepare(utf8);
+  // A new list may mean the wrong directory: said, so that it is seen.
+  if (!exists()) c_.err << kTool << ": a new list at " << hostPath_ << "\n";
   RecordFile list = lock();
-  const int64_t n = recordCountForLength(list.Length());
+  const int64_t length = list.Length();
+  const int64_t n = recordCountForLength(length);
   int64_t already = 0;
   eachRecord(list, n, [&](int64_t k, std::string_view record) {
     if (recordNameIs(record, name)) already = k;
@@ -251,11 +268,18 @@ int ListTool::add(const std::string& utf8) {
   list.Close();
   log(name, "added to");
   c_.out << shown(name) << " added (record " << n + 1 << ")\n";
+  if (length % kRecordSize != 0)
+    c_.err << kTool << ": the list was not whole records (" << length << " bytes); see gatewd-list " << configName_
+           << " check\n";
   return kListToolOk;
 }
 
 int ListTool::remove(const std::string& utf8) {
   const std::string name = mustPrepare(utf8);
+  if (!exists()) {  // never made by a removal
+    c_.err << kTool << ": " << shown(name) << " is not on the list: no list at " << hostPath_ << " yet\n";
+    return kListToolNotThere;
+  }
   RecordFile list = lock();
   const int64_t n = recordCountForLength(list.Length());
   int64_t found = 0;
@@ -328,7 +352,7 @@ int ListTool::import(const std::string& file) {
     std::string why;
     const std::optional<std::string> name = prepareListName(line, why);
     if (!name) {
-      refused.push_back("line " + std::to_string(lineNumber) + ": \"" + shownPath(std::string(line)) + "\" " + why);
+      refused.push_back("line " + std::to_string(lineNumber) + ": " + inQuotes(line) + " " + why);
       continue;
     }
     const auto [first, isNew] = firstLine.emplace(*name, lineNumber);
@@ -459,7 +483,7 @@ int runListTool(const std::vector<std::string>& args, const ListToolContext& con
     context.err << kTool << ": configuration " << shownPath(args[0]) << " names no list (line 2 is empty)\n";
     return kListToolBadUse;
   }
-  ListTool tool(context, config.listPath);
+  ListTool tool(context, args[0], config.listPath);
   try {
     if (command == "show") return tool.show();
     if (command == "count") return tool.count();

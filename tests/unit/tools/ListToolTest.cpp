@@ -73,7 +73,9 @@ TEST_F(ListToolTest, CommandsOnARealList) {
   const std::vector<Step> steps = {
       {{"count"}, 0, "0\n", "gatewd-list: no list at " + where + " yet (0 names)\n", ""},
       {{"show"}, 0, "", "gatewd-list: no list at", ""},
-      {{"add", "john", "smith"}, 0, "John Smith added (record 1)\n", "", Records({"John Smith"})},
+      {{"remove", "john smith"}, 1, "", "gatewd-list: John Smith is not on the list: no list at " + where + " yet\n", ""},
+      {{"add", "john", "smith"}, 0, "John Smith added (record 1)\n", "gatewd-list: a new list at " + where + "\n",
+       Records({"John Smith"})},
       {{"add", "  JOSé o'NEIL-smith  "}, 0, "José O'Neil-Smith added (record 2)\n", "",
        Records({"John Smith", "Jos\x82 O'Neil-Smith"})},
       {{"add", "JOHN SMITH"}, 0, "", "gatewd-list: John Smith is on the list already (record 1)\n",
@@ -89,6 +91,7 @@ TEST_F(ListToolTest, CommandsOnARealList) {
       {{"remove", "josé o'neil-smith"}, 0, "José O'Neil-Smith removed (was record 1)\n", "", ""},
   };
   for (const Step& step : steps) {
+    const bool listThere = dir.Exists("doors/GATE.LST");
     std::vector<std::string> args = {"gatewd1.cfg"};
     args.insert(args.end(), step.args.begin(), step.args.end());
     const Result r = Run(args);
@@ -100,6 +103,9 @@ TEST_F(ListToolTest, CommandsOnARealList) {
       EXPECT_EQ(r.err, "") << what;
     }
     EXPECT_EQ(List(), step.list) << what;
+    if (step.list.empty() && !listThere) {
+      EXPECT_FALSE(dir.Exists("doors/GATE.LST")) << what << ": made";
+    }
   }
   EXPECT_FALSE(dir.Exists("doors/GATE.LST"));
   EXPECT_FALSE(dir.Exists("GATE-LST.TMP"));
@@ -179,13 +185,25 @@ TEST_F(ListToolTest, CheckNamesDamagedRecordsAndAPartSize) {
             "record 2: holds a line end\n"
             "record 3: holds control bytes\n"
             "size 108 bytes is not whole records of 35: 3 records and 3 bytes (the door counts 3)\n"
-            "it looks like a text file of names, one a line: gatewd-list CONFIG import FILE\n"
-            "makes records of such a file\n" +
-                dir.Path() + "/doors/GATE.LST: 3 records, 2 damaged, size not whole records\n");
+            "it looks like a text file of names, one a line: gatewd-list GATEWD1.CFG import " + dir.Path() +
+                "/doors/GATE.LST makes records of it\n" + dir.Path() +
+                "/doors/GATE.LST: 3 records, 2 damaged, size not whole records\n");
   // The export keeps every record one line: the line ends as glyphs.
   const Result exported = Run({"GATEWD1.CFG", "export"});
   EXPECT_EQ(exported.out, "Dot Dunn\nAnn Able◙Bob Baker♪◙Cid◙\nEve Eads\n");
-  EXPECT_EQ(exported.err, "gatewd-list: 2 damaged records exported as glyphs; see gatewd-list CONFIG check\n");
+  EXPECT_EQ(exported.err, "gatewd-list: 2 damaged records exported as glyphs; see gatewd-list GATEWD1.CFG check\n");
+  // An add goes where the door's would (after the 3 records it counts) and says so.
+  EXPECT_EQ(Run({"GATEWD1.CFG", "add", "Gus"}).err,
+            "gatewd-list: the list was not whole records (108 bytes); see gatewd-list GATEWD1.CFG check\n");
+
+  // A list an editor wrote is mended the way check says.
+  dir.Write("doors/GATE.LST", "ann able\nBOB BAKER\n");
+  const Result edited = Run({"GATEWD1.CFG", "check"});
+  EXPECT_EQ(edited.status, 1);
+  EXPECT_NE(edited.out.find("import " + dir.Path() + "/doors/GATE.LST makes records of it\n"), std::string::npos);
+  EXPECT_EQ(Run({"GATEWD1.CFG", "import", dir.Path() + "/doors/GATE.LST"}).status, 0);
+  EXPECT_EQ(List(), Records({"Ann Able", "Bob Baker"}));
+  EXPECT_EQ(Run({"GATEWD1.CFG", "check"}).status, 0);
 }
 
 TEST_F(ListToolTest, ExportAndImportKeepAccentedNames) {
