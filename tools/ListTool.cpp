@@ -47,7 +47,7 @@ bool isControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7
 std::string shown(std::string_view cp437) { return Cp437ToUtf8(cp437); }
 
 // A host path for a message: its bytes, a control byte as "?".
-std::string shownPath(std::string path) {
+std::string printable(std::string path) {
   std::replace_if(path.begin(), path.end(), isControl, '?');
   return path;
 }
@@ -61,7 +61,7 @@ std::string fileProblem(const DosError& e) {
 // a long one cut.
 std::string inQuotes(std::string_view text) {
   constexpr size_t kLongest = 60;
-  std::string shown = shownPath(std::string(text.substr(0, kLongest)));
+  std::string shown = printable(std::string(text.substr(0, kLongest)));
   return "\"" + shown + (text.size() > kLongest ? "...\"" : "\"");
 }
 
@@ -88,14 +88,10 @@ std::string recordBytes(std::string_view name) {
 class ListTool {
  public:
   ListTool(const ListToolContext& context, std::string configName, std::string listPath)
-      : c_(context), configName_(shownPath(std::move(configName))), listPath_(std::move(listPath)) {
-    std::string host = c_.files.HostPath(listPath_);
-    if (host.empty() || host.front() != '/') {
-      char cwd[4096];
-      if (::getcwd(cwd, sizeof cwd) != nullptr) host = std::string(cwd) + "/" + host;
-    }
-    hostPath_ = shownPath(host);
-  }
+      : c_(context),
+        configName_(printable(std::move(configName))),
+        listPath_(std::move(listPath)),
+        hostPath_(fullPath(listPath_)) {}
 
   int show();
   int count();
@@ -108,14 +104,15 @@ class ListTool {
   const std::string& hostPath() const { return hostPath_; }
 
  private:
+  // Where a DOS name is on the host, from the root, for messages.
+  std::string fullPath(std::string_view dosName) const;
   bool exists() const;
   // The list is there to read; said when it is not (nothing is created).
   bool readable();
   RecordFile lock();
-  std::string copyName() const;
   std::string mustPrepare(const std::string& utf8) const;
   void log(const std::string& name, const char* change);
-  [[noreturn]] void dropCopy(const std::string& copy, const DosError& e);
+  void replaceList(const std::function<int64_t(RecordFile&)>& write, bool emptyGoes);
 
   const ListToolContext& c_;
   std::string configName_;
@@ -123,6 +120,15 @@ class ListTool {
   std::string hostPath_;
   bool logProblemSaid_ = false;
 };
+
+std::string ListTool::fullPath(std::string_view dosName) const {
+  std::string host = c_.files.HostPath(dosName);
+  if (host.empty() || host.front() != '/') {
+    char cwd[4096];
+    if (::getcwd(cwd, sizeof cwd) != nullptr) host = std::string(cwd) + "/" + host;
+  }
+  return printable(host);
+}
 
 bool ListTool::exists() const {
   struct stat st;
@@ -148,19 +154,30 @@ RecordFile ListTool::lock() {
   });
 }
 
-// The door's copy in the current directory, as its removal makes it.
-std::string ListTool::copyName() const {
-  return c_.files.SameFile(listPath_, kListCopyName) ? kOtherListCopyName : kListCopyName;
-}
-
-// A copy that could not be made or put in place goes; the list stays.
-void ListTool::dropCopy(const std::string& copy, const DosError& e) {
+// The new list, written by `write` (which gives its length) into the door's
+// copy in the current directory, synced and put in the list's place while
+// the caller holds the lock. A copy that fails goes and the list stays.
+void ListTool::replaceList(const std::function<int64_t(RecordFile&)>& write, bool emptyGoes) {
+  const std::string copy = c_.files.SameFile(listPath_, kListCopyName) ? kOtherListCopyName : kListCopyName;
   try {
-    if (c_.files.FEXIST(copy)) c_.files.Delete(copy);
-  } catch (const DosError&) {
+    RecordFile out = c_.files.CreateRecords(copy);
+    const int64_t written = write(out);
+    out.Sync();
+    out.Close();
+    if (written == 0 && emptyGoes) {  // as the door's removal of the last name
+      c_.files.Delete(listPath_);
+      c_.files.Delete(copy);
+    } else {
+      c_.files.Replace(copy, listPath_);
+    }
+  } catch (const DosError& e) {
+    try {
+      if (c_.files.FEXIST(copy)) c_.files.Delete(copy);
+    } catch (const DosError&) {
+    }
+    throw ToolFailure{"the list's copy " + fullPath(copy) + ": " + fileProblem(e) +
+                      "; the list " + hostPath_ + " is as it was"};
   }
-  throw ToolFailure{"the list's copy " + shownPath(c_.files.HostPath(copy)) + ": " + fileProblem(e) +
-                    "; the list " + hostPath_ + " is as it was"};
 }
 
 std::string ListTool::mustPrepare(const std::string& utf8) const {
@@ -176,7 +193,7 @@ void ListTool::log(const std::string& name, const char* change) {
   const std::string problem = AppendCallLog(
       c_.logTarget, std::string(kTool) + ": " + shown(name) + " " + change + " " + hostPath_ + " by " + c_.account);
   if (problem.empty() || logProblemSaid_) return;
-  c_.err << kTool << ": " << shownPath(problem) << "\n";
+  c_.err << kTool << ": " << printable(problem) << "\n";
   logProblemSaid_ = true;
 }
 
@@ -294,28 +311,19 @@ int ListTool::remove(const std::string& utf8) {
   }
   // The others, byte for byte, into the copy; the copy takes the list's
   // place while the lock is held, as the door's removal does it.
-  const std::string copy = copyName();
-  try {
-    RecordFile out = c_.files.CreateRecords(copy);
-    int64_t written = 0;
-    eachRecord(list, n, [&](int64_t k, std::string_view record) {
-      if (k != found) {
-        out.WriteAt(written, record);
-        written += kRecordSize;
-      }
-      return true;
-    });
-    out.Sync();
-    out.Close();
-    if (written == 0) {
-      c_.files.Delete(listPath_);
-      c_.files.Delete(copy);
-    } else {
-      c_.files.Replace(copy, listPath_);
-    }
-  } catch (const DosError& e) {
-    dropCopy(copy, e);
-  }
+  replaceList(
+      [&](RecordFile& copy) {
+        int64_t written = 0;
+        eachRecord(list, n, [&](int64_t k, std::string_view record) {
+          if (k != found) {
+            copy.WriteAt(written, record);
+            written += kRecordSize;
+          }
+          return true;
+        });
+        return written;
+      },
+      true);
   list.Close();
   log(name, "removed from");
   c_.out << shown(name) << " removed (was record " << found << ")\n";
@@ -328,9 +336,9 @@ int ListTool::import(const std::string& file) {
     text.assign(std::istreambuf_iterator<char>(std::cin), {});
   } else {
     std::ifstream in(file, std::ios::binary);
-    if (!in) throw ToolFailure{shownPath(file) + ": cannot be read"};
+    if (!in) throw ToolFailure{printable(file) + ": cannot be read"};
     text.assign(std::istreambuf_iterator<char>(in), {});
-    if (in.bad()) throw ToolFailure{shownPath(file) + ": cannot be read"};
+    if (in.bad()) throw ToolFailure{printable(file) + ": cannot be read"};
   }
   if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);  // an editor's byte-order mark
 
@@ -375,25 +383,21 @@ int ListTool::import(const std::string& file) {
     before.insert(recordName(record));
     return true;
   });
-  const std::string copy = copyName();
-  try {
-    RecordFile out = c_.files.CreateRecords(copy);
-    std::string block;
-    int64_t written = 0;
-    for (size_t i = 0; i < names.size(); ++i) {
-      block += recordBytes(names[i]);
-      if (block.size() >= static_cast<size_t>(kBlockRecords) * kRecordSize || i + 1 == names.size()) {
-        out.WriteAt(written, block);
-        written += static_cast<int64_t>(block.size());
-        block.clear();
-      }
-    }
-    out.Sync();
-    out.Close();
-    c_.files.Replace(copy, listPath_);
-  } catch (const DosError& e) {
-    dropCopy(copy, e);
-  }
+  replaceList(
+      [&](RecordFile& copy) {
+        std::string block;
+        int64_t written = 0;
+        for (size_t i = 0; i < names.size(); ++i) {
+          block += recordBytes(names[i]);
+          if (block.size() >= static_cast<size_t>(kBlockRecords) * kRecordSize || i + 1 == names.size()) {
+            copy.WriteAt(written, block);
+            written += static_cast<int64_t>(block.size());
+            block.clear();
+          }
+        }
+        return written;
+      },
+      false);
   list.Close();
   size_t added = 0, removed = 0;
   for (const std::string& name : names)
@@ -476,11 +480,11 @@ int runListTool(const std::vector<std::string>& args, const ListToolContext& con
     config = readModeratorConfig(args[0], context.files);
   } catch (const DosError& e) {
     const std::string why = e.number == kInputPastEnd ? "has fewer than four lines" : fileProblem(e);
-    context.err << kTool << ": configuration " << shownPath(args[0]) << ": " << why << "\n";
+    context.err << kTool << ": configuration " << printable(args[0]) << ": " << why << "\n";
     return kListToolBadUse;
   }
   if (config.listPath.empty()) {
-    context.err << kTool << ": configuration " << shownPath(args[0]) << " names no list (line 2 is empty)\n";
+    context.err << kTool << ": configuration " << printable(args[0]) << " names no list (line 2 is empty)\n";
     return kListToolBadUse;
   }
   ListTool tool(context, args[0], config.listPath);

@@ -172,6 +172,19 @@ TEST_F(ListToolTest, EveryRefusalHasItsStatusAndChangesNothing) {
   }
   // Readers never wait for it.
   EXPECT_EQ(Run({"GATEWD1.CFG", "count"}).out, "2\n");
+  held.Close();
+
+  // The copy cannot be made in the current directory: the list stays.
+  ::mkdir((dir.Path() + "/GATE-LST.TMP").c_str(), 0755);
+  dir.Write("NAMES.TXT", "Cid Cole\n");
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"remove", "Ann Able"}, {"import", "NAMES.TXT"}}) {
+    const Result r = Run({"GATEWD1.CFG", args[0], args[1]});
+    EXPECT_EQ(r.status, 2) << args[0];
+    EXPECT_EQ(r.err.rfind("gatewd-list: the list's copy " + dir.Path() + "/GATE-LST.TMP: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("; the list " + dir.Path() + "/doors/GATE.LST is as it was\n"), std::string::npos) << r.err;
+    EXPECT_EQ(List(), before) << args[0];
+  }
 }
 
 TEST_F(ListToolTest, CheckNamesDamagedRecordsAndAPartSize) {
