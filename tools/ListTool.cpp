@@ -5,10 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <fstream>
 #include <iomanip>
-#include <iostream>
 #include <iterator>
 #include <map>
 #include <set>
@@ -46,10 +44,11 @@ bool isControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7
 // Outside text for the terminal: code page 437 as glyphs, never controls.
 std::string shown(std::string_view cp437) { return Cp437ToUtf8(cp437); }
 
-// A host path for a message: its bytes, a control byte as "?".
-std::string printable(std::string path) {
-  std::replace_if(path.begin(), path.end(), isControl, '?');
-  return path;
+// Host text (a path, UTF-8 as typed) for a message: its bytes, a control
+// byte as "?".
+std::string printable(std::string text) {
+  std::replace_if(text.begin(), text.end(), isControl, '?');
+  return text;
 }
 
 std::string fileProblem(const DosError& e) {
@@ -61,8 +60,8 @@ std::string fileProblem(const DosError& e) {
 // a long one cut.
 std::string inQuotes(std::string_view text) {
   constexpr size_t kLongest = 60;
-  std::string shown = printable(std::string(text.substr(0, kLongest)));
-  return "\"" + shown + (text.size() > kLongest ? "...\"" : "\"");
+  const std::string cut = printable(std::string(text.substr(0, kLongest)));
+  return "\"" + cut + (text.size() > kLongest ? "...\"" : "\"");
 }
 
 // Records 1 to n of `file` in blocks; `each` gets the number and the 35
@@ -333,7 +332,7 @@ int ListTool::remove(const std::string& utf8) {
 int ListTool::import(const std::string& file) {
   std::string text;
   if (file == "-") {
-    text.assign(std::istreambuf_iterator<char>(std::cin), {});
+    text.assign(std::istreambuf_iterator<char>(c_.in), {});
   } else {
     std::ifstream in(file, std::ios::binary);
     if (!in) throw ToolFailure{printable(file) + ": cannot be read"};

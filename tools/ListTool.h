@@ -11,6 +11,7 @@
 #pragma once
 
 #include <functional>
+#include <istream>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -31,6 +32,7 @@ struct ListToolContext {
   std::string logTarget;  // GATEWD_LOG: a file, "syslog", or empty for none
   std::ostream& out;
   std::ostream& err;
+  std::istream& in;  // what "import -" reads
   // How long a change waits for the list lock before it gives up, and the
   // pause between tries.
   int lockGiveUpMillis = 30000;

@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   const char* log = std::getenv("GATEWD_LOG");
   const gw::DosFiles files;  // drive letters from GATEWD_DRIVE_<X>
-  const gw::ListToolContext context{files, account(), log != nullptr ? log : "", std::cout, std::cerr};
+  const gw::ListToolContext context{files, account(), log != nullptr ? log : "", std::cout, std::cerr, std::cin};
   try {
     return gw::runListTool(args, context);
   } catch (const std::exception& e) {

@@ -50,9 +50,11 @@ class ListToolTest : public ::testing::Test {
     int status;
     std::string out, err;
   };
-  Result Run(const std::vector<std::string>& args, const std::string& log = "", int giveUpMillis = 30000) {
+  Result Run(const std::vector<std::string>& args, const std::string& log = "", int giveUpMillis = 30000,
+             const std::string& input = "") {
     std::ostringstream out, err;
-    ListToolContext context{files, "tester", log, out, err, giveUpMillis, 5};
+    std::istringstream in(input);
+    ListToolContext context{files, "tester", log, out, err, in, giveUpMillis, 5};
     const int status = runListTool(args, context);
     return {status, out.str(), err.str()};
   }
@@ -241,7 +243,7 @@ TEST_F(ListToolTest, ExportAndImportKeepAccentedNames) {
   EXPECT_EQ(exported.out, "Zoë ångström\nFranÇois D'Arc\nMüller-Lüdenscheid\nñandú\n");
   dir.Write("EXPORT.TXT", exported.out);
   dir.Write("doors/GATE.LST", "");
-  const Result again = Run({"GATEWD1.CFG", "import", "EXPORT.TXT"});
+  const Result again = Run({"GATEWD1.CFG", "import", "-"}, "", 30000, exported.out);
   EXPECT_EQ(again.status, 0);
   EXPECT_EQ(again.err, "");
   EXPECT_EQ(List(), records);
