@@ -287,6 +287,23 @@ TEST_F(ListToolTest, EachChangeIsOneLineOfTheCallLog) {
   EXPECT_EQ(List(), Records({"Dot Dunn", "Eve Eads"}));
 }
 
+TEST_F(ListToolTest, RunAsRootTheNewListKeepsItsOwner) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, as under sudo";
+  dir.Write("doors/GATE.LST", Records({"Ann Able", "Bob Baker"}));
+  dir.Write("NAMES.TXT", "Cid Cole\n");
+  const std::string list = dir.Path() + "/doors/GATE.LST";
+  ASSERT_EQ(::chown(list.c_str(), 4321, 4322), 0);
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"remove", "Ann Able"}, {"import", "NAMES.TXT"}}) {
+    EXPECT_EQ(Run({"GATEWD1.CFG", args[0], args[1]}).status, 0) << args[0];
+    struct stat st;
+    ASSERT_EQ(::stat(list.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 4321u) << args[0];
+    EXPECT_EQ(st.st_gid, 4322u) << args[0];
+  }
+  EXPECT_EQ(List(), Records({"Cid Cole"}));
+}
+
 // An idle wait that takes real time, as a door's pauses do on the host.
 class PausingPlatform : public fake::FakePlatform {
  public:
