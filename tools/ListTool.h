@@ -10,7 +10,6 @@
 //   runListTool       one command line; gives the exit status
 #pragma once
 
-#include <functional>
 #include <istream>
 #include <optional>
 #include <ostream>
