@@ -4,9 +4,6 @@
 
 namespace gw {
 
-namespace {
-
-// The error-trap table's numbers in words; nullptr for one it does not know.
 const char* errorMeaning(int number) {
   switch (number) {
     case kIllegalFunctionCall: return "illegal function call";
@@ -29,6 +26,8 @@ const char* errorMeaning(int number) {
     default: return nullptr;
   }
 }
+
+namespace {
 
 bool isFileError(int number) { return number >= kBadFileNameOrNumber && number <= kPathNotFound; }
 

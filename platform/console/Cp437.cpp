@@ -66,4 +66,32 @@ int Cp437FromCodePoint(char32_t cp) {
   return -1;
 }
 
+// ------------------------------------------------------------ UTF-8 input
+
+std::string Utf8ToCp437(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size();) {
+    const auto b = static_cast<uint8_t>(utf8[i]);
+    const size_t length = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+    char32_t cp = length == 1 ? b : length == 2 ? (b & 0x1F) : length == 3 ? (b & 0x0F) : (b & 0x07);
+    size_t k = 1;
+    for (; length > 1 && k < length && i + k < utf8.size(); ++k) {
+      const auto next = static_cast<uint8_t>(utf8[i + k]);
+      if ((next & 0xC0) != 0x80) break;
+      cp = (cp << 6) | (next & 0x3F);
+    }
+    if (length == 0 || k < length) {  // not UTF-8: this byte alone
+      out += '?';
+      ++i;
+      continue;
+    }
+    // Control characters stay themselves, so that a caller can refuse them.
+    const int byte = cp < 0x20 || cp == 0x7F ? static_cast<int>(cp) : Cp437FromCodePoint(cp);
+    out += byte < 0 ? '?' : static_cast<char>(byte);
+    i += length;
+  }
+  return out;
+}
+
 }  // namespace gw

@@ -21,4 +21,9 @@ std::string Cp437Lines(std::string_view bytes);
 // typed character that the PC cannot type).
 int Cp437FromCodePoint(char32_t cp);
 
+// UTF-8 text (a drop file's, a configuration's, a shell's) in code page 437:
+// each character as the byte Cp437FromCodePoint gives, "?" for one that has
+// none and for each byte that is not UTF-8.
+std::string Utf8ToCp437(std::string_view utf8);
+
 }  // namespace gw

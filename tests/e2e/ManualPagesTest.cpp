@@ -28,7 +28,7 @@ std::string ReadFile(const fs::path& path) {
 
 TEST(ManualPages, EveryProgramHasOneWithTheUsualSections) {
   const bool man = std::system("command -v man >/dev/null 2>&1") == 0;
-  for (const char* program : {"GateWd", "GATEEXIT.EXE", "gatewd-console", "gatewd-newdoor", "screendump"}) {
+  for (const char* program : {"GateWd", "GATEEXIT.EXE", "gatewd-console", "gatewd-newdoor", "gatewd-list", "screendump"}) {
     const fs::path page = kSource / "docs/man" / (std::string(program) + ".1");
     const std::string text = ReadFile(page);
     ASSERT_FALSE(text.empty()) << page;
