@@ -4,8 +4,6 @@
 // run then tells the sysop in one line what became of the call (on standard
 // error unless that is the caller's line), and appends it to the call log
 // when GATEWD_LOG names one.
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -59,7 +57,7 @@ constexpr const char* kUsage =
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv, char** envp) {
   gw::OpenMissingStandardDescriptors();
   // Only the one word alone: any other command line is the door's, as DOS
   // would hand it over.
@@ -72,7 +70,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   const std::string tail = gw::commandTail(argc, argv);
-  gw::HostConfig config = gw::ReadHostConfig(environ);
+  gw::HostConfig config = gw::ReadHostConfig(envp);
   gw::ProgramExit end{0};
   gw::RunState run;
   bool quiet = false;

@@ -3,12 +3,12 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "platform/files/DosFiles.h"
+#include "platform/host/HostConfig.h"
 #include "tools/ListTool.h"
 
 namespace {
@@ -24,9 +24,10 @@ std::string account() {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
-  const char* log = std::getenv("GATEWD_LOG");
-  const gw::DosFiles files;  // drive letters from GATEWD_DRIVE_<X>
-  const gw::ListToolContext context{files, account(), log != nullptr ? log : "", std::cout, std::cerr, std::cin};
+  // The door's own settings: drive letters from GATEWD_DRIVE_<X>, the log.
+  const gw::HostConfig config = gw::ReadHostConfig(environ);
+  const gw::DosFiles files(config.drives);
+  const gw::ListToolContext context{files, account(), config.log, std::cout, std::cerr, std::cin};
   try {
     return gw::runListTool(args, context);
   } catch (const std::exception& e) {
