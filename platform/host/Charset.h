@@ -17,6 +17,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/host/LineFilter.h"
+
 namespace gw {
 
 enum class Charset { kCp437, kUtf8, kAuto };
@@ -24,12 +26,13 @@ enum class Charset { kCp437, kUtf8, kAuto };
 // GATEWD_CHARSET's value (null when unset); anything unknown is cp437.
 Charset CharsetNamed(const char* value);
 
-class Utf8Codec {
+class Utf8Codec : public LineFilter {
  public:
   // The door's bytes for a UTF-8 terminal, appended to `wire`.
-  void Encode(std::string_view cp437, std::string& wire);
+  void Encode(std::string_view cp437, std::string& wire) override;
   // The caller's UTF-8 as code page 437, appended to `data`.
   void Decode(std::string_view utf8, std::string& data);
+  void Decode(std::string_view utf8, std::string& data, std::string& /*replies*/) override { Decode(utf8, data); }
 
  private:
   enum class Out : uint8_t {

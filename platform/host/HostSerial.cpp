@@ -16,6 +16,7 @@
 #include <chrono>
 
 #include "platform/Dos.h"
+#include "platform/host/CallerKeys.h"
 #include "platform/files/FileIdentity.h"
 
 namespace gw {
@@ -77,47 +78,6 @@ constexpr size_t kRepliesCap = 3 * 1024;
 
 }  // namespace
 
-PortName NamePort(int port, const char* value) {
-  PortName name;
-  std::string v = value != nullptr ? value : "";
-  if (v.rfind("telnet:", 0) == 0) {
-    v.erase(0, 7);
-    name.telnet = true;
-    // Telnet runs over a connection only; anything else names no valid
-    // descriptor.
-    if (v != "stdio" && v.rfind("fd:", 0) != 0 && v.rfind("tcp:", 0) != 0) {
-      name.kind = PortName::Kind::kDescriptor;
-      return name;
-    }
-  }
-  if (v.empty()) {
-    if (port >= 1) name.path = "/dev/ttyS" + std::to_string(port - 1);
-  } else if (v == "stdio") {
-    name.kind = PortName::Kind::kStdio;
-  } else if (v.rfind("fd:", 0) == 0) {
-    name.kind = PortName::Kind::kDescriptor;
-    const std::string digits = v.substr(3);
-    if (!digits.empty() && digits.size() <= 9 &&
-        std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-      name.fd = std::stoi(digits);
-  } else if (v.rfind("tcp:", 0) == 0) {
-    name.kind = PortName::Kind::kTcp;
-    // The port after the last colon, so that an IPv6 address may be given
-    // in brackets.
-    const std::string rest = v.substr(4);
-    const size_t colon = rest.rfind(':');
-    if (colon != std::string::npos && colon > 0 && colon + 1 < rest.size()) {
-      std::string host = rest.substr(0, colon);
-      if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
-      name.host = host;
-      name.service = rest.substr(colon + 1);
-    }
-  } else {
-    name.path = v;
-  }
-  return name;
-}
-
 HostSerial::HostSerial(HostSignals& signals, const HostConfig& config, int stallMs, int probeMs,
                        LineCheck accept)
     : signals_(signals), config_(config), accept_(std::move(accept)), stallMs_(stallMs), probeMs_(probeMs) {}
@@ -150,17 +110,25 @@ void HostSerial::Open(int port, int flowCode, bool /*useFossil*/) {
   stalled_ = false;
   buffer_.clear();
   head_ = 0;
-  telnet_ = name.telnet;
-  codec_ = Telnet{};
+  chain_.Clear();
   replies_.clear();
-  if (telnet_) {
-    codec_.Offers(replies_);
+  if (name.telnet) {
+    auto telnet = std::make_unique<Telnet>();
+    telnet->Offers(replies_);
+    chain_.Add(std::move(telnet));
     SendReplies();
   }
-  utf8_ = false;  // the probe goes out as it is
-  charset_ = Utf8Codec{};
-  const Charset charset = CharsetNamed(config_.charset ? config_.charset->c_str() : nullptr);
-  utf8_ = (charset == Charset::kAuto ? AskCharset() : charset) == Charset::kUtf8;
+  // The probe and its answer pass the telnet codec only; what the caller
+  // typed meanwhile goes through the rest of the chain once it is whole.
+  const size_t wireStages = chain_.Size();
+  Charset charset = CharsetNamed(config_.charset ? config_.charset->c_str() : nullptr);
+  if (charset == Charset::kAuto) charset = AskCharset();
+  if (charset == Charset::kUtf8) chain_.Add(std::make_unique<Utf8Codec>());
+  chain_.Add(std::make_unique<CallerKeys>());
+  const std::string typed(buffer_.begin() + static_cast<std::ptrdiff_t>(head_), buffer_.end());
+  buffer_.clear();
+  head_ = 0;
+  Receive(typed, wireStages);
 }
 
 Charset HostSerial::AskCharset() {
@@ -172,10 +140,8 @@ Charset HostSerial::AskCharset() {
     std::string pending(buffer_.begin() + static_cast<std::ptrdiff_t>(head_), buffer_.end());
     const std::optional<Charset> answer = ProbeAnswer(pending);
     if (answer) {
-      buffer_.clear();
+      buffer_.assign(pending.begin(), pending.end());
       head_ = 0;
-      utf8_ = *answer == Charset::kUtf8;
-      Receive(pending);
       Send(kProbeErase);
       return *answer;
     }
@@ -187,13 +153,14 @@ Charset HostSerial::AskCharset() {
   }
 }
 
-void HostSerial::Receive(std::string_view data) {
-  if (utf8_) {
-    converted_.clear();
-    charset_.Decode(data, converted_);
-    data = converted_;
-  }
-  buffer_.insert(buffer_.end(), data.begin(), data.end());
+void HostSerial::Receive(std::string_view data, size_t from) {
+  decoded_.clear();
+  answers_.clear();
+  chain_.Decode(data, decoded_, answers_, from);
+  buffer_.insert(buffer_.end(), decoded_.begin(), decoded_.end());
+  if (answers_.empty()) return;
+  if (replies_.size() < kRepliesCap) replies_ += answers_;
+  SendReplies();
 }
 
 void HostSerial::OpenInherited(const PortName& name) {
@@ -407,18 +374,8 @@ size_t HostSerial::Pump(short revents) {
   if (got > 0) {
     buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(head_));
     head_ = 0;
-    if (telnet_) {
-      // Decoding only ever shortens the bytes, so the buffer's cap holds.
-      decoded_.clear();
-      answers_.clear();
-      codec_.Decode(std::string_view(reinterpret_cast<const char*>(chunk), static_cast<size_t>(got)),
-                    decoded_, answers_);
-      Receive(decoded_);
-      if (replies_.size() < kRepliesCap) replies_ += answers_;
-      SendReplies();
-    } else {
-      Receive(std::string_view(reinterpret_cast<const char*>(chunk), static_cast<size_t>(got)));
-    }
+    // Decoding only ever shortens the bytes, so the buffer's cap holds.
+    Receive(std::string_view(reinterpret_cast<const char*>(chunk), static_cast<size_t>(got)));
     return static_cast<size_t>(got);
   }
   if (got == 0) {
@@ -487,18 +444,10 @@ void HostSerial::Send(std::string_view bytes) {
   if (!open_ || bytes.empty() || outFd_ < 0) return;
   fresh_ = false;
   if (carrierWatch_ == 1 && LineLost()) return;
-  if (utf8_) {
-    converted_.clear();
-    charset_.Encode(bytes, converted_);
-    bytes = converted_;
-  }
-  if (!telnet_) {
-    SendWire(bytes);
-    return;
-  }
+  // Telnet answers still owed go out first.
   wire_.swap(replies_);
   replies_.clear();
-  Telnet::Encode(bytes, wire_);
+  chain_.Encode(bytes, wire_);
   SendWire(wire_);
   wire_.clear();
 }
@@ -642,7 +591,7 @@ void HostSerial::Close() {
   buffer_.clear();
   head_ = 0;
   keptAlive_.clear();
-  telnet_ = false;
+  chain_.Clear();
   replies_.clear();
 }
 

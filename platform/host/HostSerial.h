@@ -44,21 +44,11 @@
 #include "platform/host/Charset.h"
 #include "platform/host/HostConfig.h"
 #include "platform/host/HostSignals.h"
+#include "platform/host/LineFilter.h"
+#include "platform/host/LineName.h"
 #include "platform/host/Telnet.h"
 
 namespace gw {
-
-// What GATEWD_COM<port> (its value, or null when unset) names.
-struct PortName {
-  enum class Kind { kDevice, kDescriptor, kStdio, kTcp };
-  Kind kind = Kind::kDevice;
-  std::string path;  // kDevice; empty when the port has no device
-  int fd = -1;       // kDescriptor; -1 when the number is not valid
-  std::string host;  // kTcp; empty when the value names no host and port
-  std::string service;
-  bool telnet = false;
-};
-PortName NamePort(int port, const char* value);
 
 // How long a tcp: line waits for the host to take the connection.
 constexpr int kConnectMs = 10000;
@@ -127,7 +117,8 @@ class HostSerial : public SerialDriver {
   void TakeTty(int fd);
   void OpenDevice(const std::string& path, int flowCode);
   void CutLine();
-  void Receive(std::string_view data);
+  // Bytes from the wire through the chain from stage `from` into the buffer.
+  void Receive(std::string_view data, size_t from = 0);
   Charset AskCharset();
 
   HostSignals& signals_;
@@ -155,16 +146,11 @@ class HostSerial : public SerialDriver {
   std::vector<uint8_t> buffer_;
   size_t head_ = 0;
 
-  bool telnet_ = false;
-  Telnet codec_;
+  LineChain chain_;      // telnet, UTF-8, the caller's key sequences
   std::string replies_;  // telnet answers the line has not taken yet
   std::string decoded_;  // scratch for one read
   std::string answers_;  // scratch for one read
   std::string wire_;     // scratch for one send
-
-  bool utf8_ = false;
-  Utf8Codec charset_;
-  std::string converted_;  // scratch for one send or read
 
   // A TCP socket of the line and its keepalive options as found.
   struct KeptAlive {

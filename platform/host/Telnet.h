@@ -19,9 +19,11 @@
 #include <string>
 #include <string_view>
 
+#include "platform/host/LineFilter.h"
+
 namespace gw {
 
-class Telnet {
+class Telnet : public LineFilter {
  public:
   // The door's own requests at the start of a call, appended to `wire`:
   // WILL BINARY, WILL ECHO, WILL SUPPRESS-GO-AHEAD, DO BINARY, DO
@@ -29,9 +31,9 @@ class Telnet {
   void Offers(std::string& wire);
   // Bytes from the line: the caller's data is appended to `data`, the
   // answers to send back to `replies`.
-  void Decode(std::string_view in, std::string& data, std::string& replies);
+  void Decode(std::string_view in, std::string& data, std::string& replies) override;
   // The door's bytes for the line, appended to `wire`.
-  static void Encode(std::string_view out, std::string& wire);
+  void Encode(std::string_view out, std::string& wire) override;
 
   // Whether an option is in force on the door's side or the caller's.
   bool Ours(uint8_t option) const { return us_[option] == Q::kYes; }

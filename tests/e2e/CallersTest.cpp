@@ -90,6 +90,27 @@ TEST(Summary, RefusedCallerBeforeTheReplacement) {
   EXPECT_EQ(log.find("John Doe", log.find('\n')), std::string::npos);  // one line only
 }
 
+// The caller's cursor and function keys are no text: they neither clear
+// the field nor type their letters; a lone ESC still clears it.
+TEST(CallerKeys, ArrowsAndFunctionKeysInTheNameFieldStoreOnlyTheLetters) {
+  DoorDir dir;
+  dir.Write("GATEWD1.CFG", Config("1"));
+  dir.Write("DORINFO1.DEF", Dorinfo("SAM", "SYSOP"));
+  DoorProcess door(dir, {"gatewd1.cfg", "/dorinfo1.def"});
+  ASSERT_TRUE(door.CallerSees("Your selection: ")) << door.CallerBytes();
+  door.CallerSends("1");
+  ASSERT_TRUE(door.CallerSees("Name to add: "));
+  door.CallerSends("zed\x1b[D \x1bOBzu\x1b[15~lu\x1b[1;5C\r");
+  ASSERT_TRUE(door.CallerSees("Zed Zulu has been added to the list.")) << door.CallerBytes();
+  ASSERT_TRUE(door.CallerSees("Your selection: "));
+  door.CallerSends("1");
+  ASSERT_TRUE(door.CallerSees("Name to add: "));
+  door.CallerSends("xx\x1b");
+  door.CallerSends("amy adams\r");
+  ASSERT_TRUE(door.CallerSees("Amy Adams has been added to the list.")) << door.CallerBytes();
+  EXPECT_EQ(dir.Read("GATEWD.LST"), Records({"Zed Zulu", "Amy Adams"}));
+}
+
 DoorOptions WithCharset(const std::string& charset) {
   DoorOptions o;
   o.env["GATEWD_CHARSET"] = charset;

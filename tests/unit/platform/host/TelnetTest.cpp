@@ -85,13 +85,14 @@ TEST(Telnet, DecodesWholeAndInPieces) {
 
 TEST(Telnet, EncodeDoublesIacAndDecodesBackToEveryByte) {
   std::string wire;
-  Telnet::Encode("a\xff" "b", wire);
+  Telnet encoder;
+  encoder.Encode("a\xff" "b", wire);
   EXPECT_EQ(wire, "a\xff\xff" "b");
 
   std::string all;
   for (int i = 0; i < 256; ++i) all += static_cast<char>(i);
   wire.clear();
-  Telnet::Encode(all, wire);
+  encoder.Encode(all, wire);
   Telnet codec;
   std::string data, replies;
   codec.Decode(wire, data, replies);
