@@ -68,7 +68,10 @@ class HostSerial : public SerialDriver {
   HostSerial& operator=(const HostSerial&) = delete;
 
   bool FossilProbe(int port) override;
-  bool LocalCallOnLine() override { return config_.ports.count(0) != 0; }
+  bool LocalCallOnLine() override {
+    const char* local = config_.PortValue(0);
+    return local != nullptr && *local != '\0';  // port 0 has no standard device
+  }
   void Open(int port, int flowCode, bool useFossil) override;
   void SetCarrierWatch(int mode) override;
   void Send(std::string_view bytes) override;
