@@ -15,28 +15,26 @@
 // on the line and back, between the door and the telnet codec; `auto` asks
 // the terminal when the line opens and waits at most `probeMs` for it.
 //
+// The driver is the face over the line's parts: the name (LineName.h), the
+// transport of its kind of descriptor (LineTransport.h) and the chain of
+// codecs (LineFilter.h), with the receive buffer and the carrier here.
 // The UART driver takes the tty over with termios (raw, speed and format
 // kept, RTS/CTS for flow code 2, hang-up on close off) and gives the
 // settings back on Close. An inherited connection belongs to the BBS too:
-// its file status flags and settings are never touched, waits use poll, and
-// Close leaves it open as found. The carrier is lost at end of file, hang-up
-// or a connection error, when DCD drops on a tty with modem lines, and when
-// a hang-up or termination signal has arrived. Sending never blocks on a
-// line that does not drain: after a bounded wait the rest is dropped.
-// A TCP socket gets keepalive probes while the door holds it, so that a
-// caller who vanishes without closing is noticed within about a minute;
-// its keepalive options are put back as found on Close (socket options are
-// no file status flags: the BBS's descriptor flags stay untouched). A tty
-// taken through stdio or fd:N is raw for the call (no echo, no line
-// editing, CR as typed) and its settings are put back exactly as found on
-// Close and around a replacement; a fault on the way restores them too.
+// its file status flags are never touched, waits use poll, and Close leaves
+// it open as found; a tty taken through stdio or fd:N is raw for the call
+// (no echo, no line editing, CR as typed) and its settings are put back
+// exactly as found on Close and around a replacement; a fault on the way
+// restores them too. The carrier is lost at end of file, hang-up or a
+// connection error, when DCD drops on a tty with modem lines, and when a
+// hang-up or termination signal has arrived. Sending never blocks on a line
+// that does not drain: after a bounded wait the rest is dropped.
 #pragma once
-
-#include <termios.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,6 +44,7 @@
 #include "platform/host/HostSignals.h"
 #include "platform/host/LineFilter.h"
 #include "platform/host/LineName.h"
+#include "platform/host/LineTransport.h"
 #include "platform/host/Telnet.h"
 
 namespace gw {
@@ -97,7 +96,7 @@ class HostSerial : public SerialDriver {
   // or the next idle wait, which polls it anyway.
   void Polled(short revents);
   // The carrier is read from modem lines, which no poll reports.
-  bool WatchesModemLines() const { return open_ && !lost_ && modemLines_; }
+  bool WatchesModemLines() const { return open_ && !lost_ && line_->ModemLines(); }
   // The descriptors of the caller's line, kept open across a replacement.
   std::vector<int> LineFds() const;
   // Around the replacement of the program: the line's settings as found,
@@ -106,20 +105,9 @@ class HostSerial : public SerialDriver {
   void TakeBack();
 
  private:
-  enum class Out { kSocket, kPipe, kTty, kOther };
-
   bool LineLost();
-  ssize_t WriteSome(const char* data, size_t size);
   void SendWire(std::string_view bytes);
   void SendReplies();
-  void KeepAlive();
-  void RestoreKeepAlive();
-  bool WaitWritable(int timeoutMs);
-  void OpenInherited(const PortName& name);
-  void OpenTcp(const PortName& name);
-  void TakeTty(int fd);
-  void OpenDevice(const std::string& path, int flowCode);
-  void CutLine();
   // Bytes from the wire through the chain from stage `from` into the buffer.
   void Receive(std::string_view data, size_t from = 0);
   Charset AskCharset();
@@ -130,18 +118,7 @@ class HostSerial : public SerialDriver {
   int stallMs_;
   int probeMs_;
   bool open_ = false;
-  bool own_ = false;      // a tty or socket we opened ourselves (UART, tcp:)
-  int inFd_ = -1;
-  int outFd_ = -1;
-  int writeFd_ = -1;      // our own non-blocking description of a tty
-  Out out_ = Out::kOther;
-  bool inSocket_ = false;
-  bool inTty_ = false;
-  bool modemLines_ = false;
-  bool haveTermios_ = false;  // the settings of inFd_'s tty are ours
-  bool rawInherited_ = false; // ... on an inherited tty (put back exactly)
-  struct termios found_ {};
-  struct termios ours_ {};
+  std::unique_ptr<LineTransport> line_;
   int carrierWatch_ = 0;
   bool lost_ = false;
   bool stalled_ = false;
@@ -154,13 +131,6 @@ class HostSerial : public SerialDriver {
   std::string decoded_;  // scratch for one read
   std::string answers_;  // scratch for one read
   std::string wire_;     // scratch for one send
-
-  // A TCP socket of the line and its keepalive options as found.
-  struct KeptAlive {
-    int fd = -1;
-    int options[4] = {};
-  };
-  std::vector<KeptAlive> keptAlive_;
 };
 
 }  // namespace gw
