@@ -7,9 +7,7 @@
 // ESC h): none may act, no status area or summary reaches the caller, a
 // listed caller never reaches the protected door, and names are stored as
 // typed.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -19,6 +17,7 @@
 
 #include "DoorProcess.h"
 #include "support/CallFiles.h"
+#include "support/Loopback.h"
 
 namespace gw::e2e {
 namespace {
@@ -107,19 +106,18 @@ void ModeratorAddsAName(const DoorDir& dir, Caller caller) {
 // host that runs its doors on a pty does, whether its drop file names COM1
 // or says local; no GATEWD_COM set by the host.
 TEST(WaysOfStarting, ScriptOnTheCallersPty) {
-  for (const bool local : {false, true}) {
-    DoorDir dir;
-    MakeDoor(dir, "DORINFO1.DEF", Dorinfo("JANE", "CALLER", {.local = local}), "");
-    DoorProcess door(dir, {}, Host(Line::kNone));
-    ListedCallerTriesTheSysopsKeys(dir, {door, true});
-    EXPECT_TRUE(door.ConsoleRestored()) << local;
-  }
-  for (const bool local : {false, true}) {
-    DoorDir dir;
-    MakeDoor(dir, "DORINFO1.DEF", Dorinfo("SAM", "SYSOP", {.local = local}), "");
-    DoorProcess door(dir, {}, Host(Line::kNone));
-    ModeratorAddsAName(dir, {door, true});
-    EXPECT_TRUE(door.ConsoleRestored()) << local;
+  for (const bool moderator : {false, true}) {
+    for (const bool local : {false, true}) {
+      DoorDir dir;
+      const DorinfoCall call{.local = local};
+      MakeDoor(dir, "DORINFO1.DEF", moderator ? Dorinfo("SAM", "SYSOP", call) : Dorinfo("JANE", "CALLER", call), "");
+      DoorProcess door(dir, {}, Host(Line::kNone));
+      if (moderator)
+        ModeratorAddsAName(dir, {door, true});
+      else
+        ListedCallerTriesTheSysopsKeys(dir, {door, true});
+      EXPECT_TRUE(door.ConsoleRestored()) << moderator << local;
+    }
   }
 }
 
@@ -158,15 +156,10 @@ TEST(WaysOfStarting, SocketInheritedByHandle) {
 // connection the door makes; its DOOR32.SYS says -1 with nothing on
 // standard input, and the sysop's entry names the line.
 TEST(WaysOfStarting, HostWaitingForTheDoorOnAPort) {
-  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ASSERT_EQ(listen(listener, 1), 0);
-  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len), 0);
-  const std::string line = "tcp:127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
+  int port = 0;
+  const int listener = LoopbackListener(port);
+  ASSERT_GE(listener, 0);
+  const std::string line = "tcp:127.0.0.1:" + std::to_string(port);
 
   DoorDir dir;
   MakeDoor(dir, "door32.sys", Door32("2", "-1", "Jane Caller"), "exec </dev/null");

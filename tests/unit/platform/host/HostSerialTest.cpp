@@ -1,7 +1,5 @@
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <pty.h>
 #include <sys/wait.h>
 #include <poll.h>
@@ -17,6 +15,7 @@
 
 #include "SerialReads.h"
 #include "TestLine.h"
+#include "support/Loopback.h"
 #include "platform/Dos.h"
 #include "platform/host/HostSerial.h"
 
@@ -265,15 +264,11 @@ TEST_F(HostSerialTest, HandedDownTtyIsRawForTheCallAndGivenBackExactly) {
 // The door connects to a host waiting for it; a host that is not there
 // is a port that cannot be opened.
 TEST_F(HostSerialTest, TcpLineConnectsToTheWaitingHost) {
-  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ASSERT_EQ(listen(listener, 1), 0);
-  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len), 0);
-  SetPort("tcp:127.0.0.1:" + std::to_string(ntohs(addr.sin_port)));
+  int port = 0;
+  const int listener = test::LoopbackListener(port);
+  ASSERT_GE(listener, 0);
+  const std::string value = "tcp:127.0.0.1:" + std::to_string(port);
+  SetPort(value);
   serial.Open(kPort, 2, serial.FossilProbe(kPort));
   const int host = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
   ASSERT_GE(host, 0);
@@ -287,9 +282,9 @@ TEST_F(HostSerialTest, TcpLineConnectsToTheWaitingHost) {
   EXPECT_EQ(read(host, buf, 1), 0);  // the door's own connection goes with it
   close(host);
   close(listener);  // nobody waits there any more
-  for (const std::string& value : {"tcp:127.0.0.1:" + std::to_string(ntohs(addr.sin_port)), std::string("tcp:nohost")}) {
-    SetPort(value);
-    EXPECT_THROW(serial.Open(kPort, 2, true), DosError) << value;
+  for (const std::string& gone : {value, std::string("tcp:nohost")}) {
+    SetPort(gone);
+    EXPECT_THROW(serial.Open(kPort, 2, true), DosError) << gone;
   }
 }
 
