@@ -55,23 +55,20 @@ HostConfig ReadHostConfig(const char* const* env) {
 }
 
 HandedLine CheckHandedLine(int commType, int handle) {
-  const bool onStdio = commType == 2 && (handle == -1 || handle == 0);
+  // -1 of comm type 2: the connection on standard input and output; 0 the
+  // same on descriptor 0 alone, a socket or a terminal as there.
+  const bool onStdio = commType == 2 && handle == -1;
   const int fd = onStdio ? 0 : handle;
+  const std::string named = "handle " + std::to_string(handle) + " of the DOOR32.SYS";
   struct stat st {};
-  if (fd < 0 || fcntl(fd, F_GETFD) < 0 || fstat(fd, &st) != 0)
-    return {{}, "handle " + std::to_string(handle) + " of the DOOR32.SYS is not an open descriptor"};
+  if (fd < 0 || fcntl(fd, F_GETFD) < 0 || fstat(fd, &st) != 0) return {{}, named + " is not an open descriptor"};
   const bool socket = S_ISSOCK(st.st_mode);
   const bool tty = isatty(fd) != 0;
-  if (onStdio) {
-    if (socket) return {"telnet:stdio", {}};
-    if (tty) return {"stdio", {}};
-    return {{}, "handle " + std::to_string(handle) +
-                    " of the DOOR32.SYS means standard input, which is neither a socket nor a terminal"};
-  }
-  if (commType == 2 && socket) return {"telnet:fd:" + std::to_string(fd), {}};
-  if (commType == 1 && tty) return {"fd:" + std::to_string(fd), {}};
-  return {{}, "handle " + std::to_string(handle) + " of the DOOR32.SYS is not a " +
-                  (commType == 2 ? "socket" : "terminal")};
+  const std::string where = onStdio ? "stdio" : "fd:" + std::to_string(fd);
+  if (commType == 2 && socket) return {"telnet:" + where, {}};
+  if ((commType == 1 || fd == 0) && tty) return {where, {}};
+  if (onStdio) return {{}, named + " means standard input, which is neither a socket nor a terminal"};
+  return {{}, named + " is not a " + (commType == 2 ? "socket" : "terminal")};
 }
 
 void AddHandedLine(HostConfig& config, const HandedLine& line) {

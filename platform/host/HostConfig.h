@@ -38,10 +38,10 @@ HostConfig ReadHostConfig(const char* const* env);
 
 // What a DOOR32.SYS hands down (comm type 1 serial, 2 telnet; its handle),
 // checked before the door opens any descriptor of its own: the value for
-// GATEWD_COM1, or in `problem` why it is no line. Handle -1 or 0 of comm
-// type 2 is the connection on standard input and output, a socket (telnet)
-// or a terminal; any other handle must be a socket (type 2) or a terminal
-// (type 1) open now.
+// GATEWD_COM1, or in `problem` why it is no line. Handle -1 of comm type 2
+// is the connection on standard input and output, and 0 the one on
+// descriptor 0, a socket (telnet) or a terminal; any other handle must be a
+// socket (type 2) or a terminal (type 1) open now.
 struct HandedLine {
   std::string value;
   std::string problem;

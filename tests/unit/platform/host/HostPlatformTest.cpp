@@ -143,7 +143,8 @@ TEST(HostPlatform, HandedDownLineIsCheckedAndNeverTheConsole) {
     std::string expect;
   } const cases[] = {
       {"-1, the socket on stdio", sv[1], sv[1], 2, -1, nullptr, "tty tty no-keys telnet:stdio"},
-      {"0, the socket on stdio", sv[1], sv[1], 2, 0, nullptr, "tty tty no-keys telnet:stdio"},
+      {"0, the socket on stdio", sv[1], sv[1], 2, 0, nullptr, "tty tty no-keys telnet:fd:0"},
+      {"0, the caller's pty on stdio", caller.slave, caller.slave, 2, 0, nullptr, "tty tty fd:0"},
       {"-1, the caller's pty on stdio", caller.slave, caller.slave, 2, -1, nullptr, "tty tty stdio"},
       {"-1, a pipe on stdio", pp[0], console.slave, 2, -1, nullptr, "-1 1 no-keys refused: handle -1"},
       {"-1, /dev/null on stdio", -1, console.slave, 2, -1, nullptr, "0 1 refused: handle -1"},
