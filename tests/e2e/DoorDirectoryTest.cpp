@@ -345,5 +345,23 @@ TEST(TryScript, LeavesTheSampleAsItFoundIt) {
   EXPECT_TRUE(fs::is_empty(scratch.Path()));
 }
 
+// A try-out is a session at the sysop's terminal, with the status line,
+// even where GATEWD_COM0 is set for the BBS's calls (it would make the
+// local sample a call on the terminal, without a local console).
+TEST(TryScript, IsASessionAtThisTerminalWhateverGatewdCom0Says) {
+  DoorDir scratch;
+  DoorProcess door(scratch, {(kSource / "examples/try.sh").string()},
+                   Shell({{"GATEWD", BinDir() + "/GateWd"}, {"TMPDIR", scratch.Path()}, {"GATEWD_COM0", "stdio"}}));
+  EXPECT_TRUE(door.ConsoleShows("Local Mode")) << door.ConsoleBytes();
+  EXPECT_TRUE(door.ConsoleSees("GateWd ended with return code 0")) << door.ConsoleBytes();
+  EXPECT_EQ(door.Wait(), 0);
+  // The lines gatewd-newdoor prints say the same.
+  int code = -1;
+  const std::string printed =
+      NewDoor("--moderator 'Sam Sysop'", scratch.Path() + "/door", code, "GATEWD_COM0=stdio ");
+  ASSERT_EQ(code, 0) << printed;
+  EXPECT_NE(printed.find("  cd " + scratch.Path() + "/door\n  unset GATEWD_COM0\n"), std::string::npos) << printed;
+}
+
 }  // namespace
 }  // namespace gw::e2e
