@@ -13,7 +13,7 @@ enum class Typist { kNone, kSysop, kCaller };
 void Door::BackFromSysop() {
   settings_[DoorSetting::kChatOrShellHeld] = 1;
   // The caller should not be timed out for the time the sysop was away.
-  if (activeWaitStart_ != nullptr) *activeWaitStart_ = Now();
+  if (activeWait_ != nullptr) activeWait_->start = Now();
 }
 
 void Door::DosShell() {

@@ -1,5 +1,8 @@
 // Waits that sleep until the next thing due, and output gathered until the
 // next key check, wait, pause or ending.
+#include <map>
+#include <set>
+
 #include "DoorFixture.h"
 
 namespace gw::test {
@@ -14,10 +17,16 @@ class TimelinePlatform : public fake::FakePlatform {
     std::string state;
   };
   std::vector<Change> changes;
-  void Idle() override {
+  std::map<uint32_t, uint32_t> told;  // the tick said to be due, by the tick it was said at
+  std::string State() const {
     std::string state = serial.sent;
     for (int r = 1; r <= VideoSurface::kRows; ++r) state += Row(r);
+    return state;
+  }
+  void Idle() override {
+    std::string state = State();
     if (changes.empty() || changes.back().state != state) changes.push_back({clock.ticks, state});
+    if (due) told[clock.ticks] = *due;
     FakePlatform::Idle();
   }
 };
@@ -28,6 +37,8 @@ struct Outcome {
   uint64_t idles = 0;
   std::vector<std::string> calls;
   int code = -1;
+  std::map<uint32_t, uint32_t> told;
+  std::string finalState;
 };
 
 struct Scenario {
@@ -61,20 +72,23 @@ Outcome RunScenario(const Scenario& s, bool jump) {
   run.endTick = p.clock.ticks;
   run.idles = p.idles;
   run.calls = p.serial.calls;
+  run.told = p.told;
+  run.finalState = p.State();
   return run;
 }
+
+const Scenario kScenarios[] = {
+    {"inactivity warning and hang-up", "60", 120, 18 * 3600, false, 8},
+    {"minutes, low-time warning, time limit", "3", 600, 18 * 3600 + 7, false, 10},
+    {"the same across midnight", "3", 600, kTicksPerDay - 18 * 70, false, 12},
+    {"time limit during a chat", "2", 120, 18 * 3600, true, 10},
+    {"inactivity just after midnight", "60", 120, kTicksPerDay - 5, false, 9},
+};
 
 // A tick at a time the door sees every moment; jumping to what it said is
 // due, it must see each change at the same tick, with far fewer waits.
 TEST(WaitTest, SleepingUntilWhatIsDueChangesNothingButTheWakeUps) {
-  const Scenario scenarios[] = {
-      {"inactivity warning and hang-up", "60", 120, 18 * 3600, false, 8},
-      {"minutes, low-time warning, time limit", "3", 600, 18 * 3600 + 7, false, 10},
-      {"the same across midnight", "3", 600, kTicksPerDay - 18 * 70, false, 12},
-      {"time limit during a chat", "2", 120, 18 * 3600, true, 10},
-      {"inactivity just after midnight", "60", 120, kTicksPerDay - 5, false, 9},
-  };
-  for (const Scenario& s : scenarios) {
+  for (const Scenario& s : kScenarios) {
     const Outcome step = RunScenario(s, false);
     const Outcome jump = RunScenario(s, true);
     EXPECT_EQ(step.code, 0) << s.name;
@@ -88,6 +102,30 @@ TEST(WaitTest, SleepingUntilWhatIsDueChangesNothingButTheWakeUps) {
     EXPECT_EQ(jump.calls, step.calls) << s.name;
     EXPECT_GT(step.idles, 1000u) << s.name;
     EXPECT_LE(jump.idles, s.mostIdles) << s.name;
+  }
+}
+
+// A tick at a time, each timed rule (the minute shown, the warnings, the
+// endings) and each pause acts on the very tick the door said was due the
+// tick before, and each tick it said was due brings a change: none acts
+// before or after its due time. Midnight, where a wait ends, is no change.
+TEST(WaitTest, EveryTimedRuleActsOnTheTickItWasSaidToBeDue) {
+  for (const Scenario& s : kScenarios) {
+    Outcome run = RunScenario(s, false);
+    if (run.finalState != run.changes.back().state) run.changes.push_back({run.endTick, run.finalState});
+    std::set<uint32_t> changed;
+    for (size_t i = 1; i < run.changes.size(); ++i) {
+      const uint32_t tick = run.changes[i].tick;
+      changed.insert(tick);
+      const auto before = run.told.find((tick + kTicksPerDay - 1) % kTicksPerDay);
+      ASSERT_NE(before, run.told.end()) << s.name << ", change " << i;
+      EXPECT_EQ(before->second, tick) << s.name << ", change " << i;
+    }
+    EXPECT_GE(changed.size(), 2u) << s.name;
+    for (const auto& [at, due] : run.told) {
+      if (due == 0) continue;
+      EXPECT_TRUE(changed.count(due)) << s.name << ": told at " << at << " that " << due;
+    }
   }
 }
 
