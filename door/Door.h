@@ -19,7 +19,8 @@
 //   endings         HangUp, CarrierLost                         (Endings.cpp)
 //
 // Output is gathered: what goes to the caller is sent, and the local screen
-// drawn, at the next key check, wait, pause or ending (Flush).
+// drawn, at the next key check, wait, pause or ending (Flush); a prompt's
+// pieces go out together after its last.
 //
 // Operations marked [[noreturn]] end the program by throwing ProgramExit,
 // which unwinds to main. Failures of the platform arrive as DosError.
@@ -212,6 +213,8 @@ class Door {
 
  private:
   int16_t Setting(DoorSetting s) const { return settings_[s]; }
+  // KeyWaiting without sending what is gathered.
+  int KeyCheck();
   // A local key as a key text: its character, or NUL and its scan code.
   static std::string KeyText(const BiosKey& key);
   // After a chat or a shell: noted in the settings, and the interrupted
