@@ -239,7 +239,7 @@ class Door {
     int64_t (*dueIn)(const Door&, const ClockReading&);
     void (*act)(Door&);
   };
-  static const TimedRule kTimedRules[4];
+  static const TimedRule kTimedRules[];
   ClockReading ReadClock(int32_t now) const;
   void ActOnDueRules(RuleScope scope, const ClockReading& reading);
   uint32_t DueTick();  // when the next thing of the session is due
@@ -267,8 +267,8 @@ class Door {
   // The WaitForKey in progress (null outside a wait); a chat or a shell
   // restarts its start.
   struct WaitState {
-    int32_t start;      // clock seconds
-    bool warned;        // the inactivity warning given
+    int32_t start;  // clock seconds
+    bool warned;    // the inactivity warning given
   };
   WaitState* activeWait_ = nullptr;
 };

@@ -46,7 +46,7 @@ int64_t NextMinuteShownIn(int32_t left) { return left - 60 * (MinutesShown(left)
 }  // namespace
 
 // In the order they are acted on. A rule of a wait is due only inside one.
-const Door::TimedRule Door::kTimedRules[4] = {
+const Door::TimedRule Door::kTimedRules[] = {
     {RuleScope::kCall,  // the time limit
      [](const Door&, const ClockReading& r) -> int64_t { return r.left; },
      [](Door& d) { d.TimeLimitExceeded(); }},
