@@ -126,7 +126,8 @@ void Door::WaitForKey() {
   }
 }
 
-// The first clock second at which the time field changes or a rule acts. A
+// The first clock second at which the time field changes or a rule acts;
+// the present one when a rule is due already (the sysop took a minute). A
 // wait that would pass midnight ends there, where the clock seconds start
 // again.
 uint32_t Door::DueTick() {
@@ -134,7 +135,7 @@ uint32_t Door::DueTick() {
   const ClockReading reading = ReadClock(now);
   int64_t wait = kLongestWait;
   const auto dueIn = [&wait](int64_t seconds) {
-    if (seconds >= 1) wait = std::min(wait, seconds);
+    wait = std::min(wait, std::max<int64_t>(seconds, 0));
   };
   if (reading.left > 0 && Setting(DoorSetting::kStatusLineShown) != 0 &&
       Setting(DoorSetting::kClockRunning) == 1)

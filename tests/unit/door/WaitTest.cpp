@@ -112,7 +112,8 @@ TEST(WaitTest, SleepingUntilWhatIsDueChangesNothingButTheWakeUps) {
 TEST(WaitTest, EveryTimedRuleActsOnTheTickItWasSaidToBeDue) {
   for (const Scenario& s : kScenarios) {
     Outcome run = RunScenario(s, false);
-    if (run.finalState != run.changes.back().state) run.changes.push_back({run.endTick, run.finalState});
+    if (run.finalState != run.changes.back().state)
+      run.changes.push_back({run.endTick, run.finalState});
     std::set<uint32_t> changed;
     for (size_t i = 1; i < run.changes.size(); ++i) {
       const uint32_t tick = run.changes[i].tick;
@@ -126,6 +127,74 @@ TEST(WaitTest, EveryTimedRuleActsOnTheTickItWasSaidToBeDue) {
       if (due == 0) continue;
       EXPECT_TRUE(changed.count(due)) << s.name << ": told at " << at << " that " << due;
     }
+  }
+}
+
+// The sysop's minute less, taken at the start of a wait, can make the
+// low-time warning or the time limit due at once: a host that sleeps until
+// what is due must not sleep past them.
+TEST(WaitTest, ARuleTheSysopMakesDueActsAtOnce) {
+  struct Case {
+    const char* rule;
+    const char* minutes;
+    uint32_t secondsOn;  // before the minute less
+    const char* says;
+  } cases[] = {
+      {"low-time warning", "3", 30, "Less than 2 minutes"},
+      {"time limit", "2", 70, "Time Limit Exceeded"},
+  };
+  for (const Case& c : cases) {
+    for (const bool jump : {false, true}) {
+      TimelinePlatform p;
+      p.jumpToDue = jump;
+      Door door{p};
+      DoorMessageTable m = StandardMessages(true, "John Smith", "2400 Baud", "1", "1", c.minutes);
+      DoorSettingTable settings = StandardSettings();
+      settings[DoorSetting::kInactivitySeconds] = 600;
+      int linkMode = 0, flow = 2, irq = 0;
+      door.DoorInit(m, settings, linkMode, flow, irq);
+      p.clock.Advance(18 * c.secondsOn);
+      const uint32_t pressed = p.clock.ticks;
+      p.LocalScan(scan::kAltMinus, true);
+      try {
+        door.WaitForKey();
+      } catch (const ProgramExit&) {
+      }
+      uint32_t said = 0;
+      for (const auto& change : p.changes) {
+        if (change.state.find(c.says) != std::string::npos) {
+          said = change.tick;
+          break;
+        }
+      }
+      EXPECT_EQ(said, pressed + 1) << c.rule << (jump ? ", sleeping until due" : "");
+    }
+  }
+}
+
+// A chat inside a wait does not check the wait's inactivity rules, so they
+// must not wake it either: past their time they would be due at once, over
+// and over, and the chat would spin.
+TEST(WaitTest, AChatInsideAWaitSleepsPastTheWaitsRules) {
+  TimelinePlatform p;
+  p.jumpToDue = true;
+  Door door{p};
+  DoorMessageTable m = StandardMessages(true, "John Smith", "2400 Baud", "1", "1", "600");
+  DoorSettingTable settings = StandardSettings();
+  settings[DoorSetting::kChatLock] = 0;
+  int linkMode = 0, flow = 2, irq = 0;
+  door.DoorInit(m, settings, linkMode, flow, irq);
+  p.LocalScan(scan::kAltC, true, 1);
+  p.LocalKey('\x1b', 3);  // the sysop ends the chat, hours later
+  try {
+    door.WaitForKey();
+  } catch (const ProgramExit&) {
+  }
+  EXPECT_NE(p.serial.sent.find("Chat Mode Ended"), std::string::npos);
+  EXPECT_NE(p.serial.sent.find("inactivity timeout, Hanging Up"), std::string::npos);
+  for (const auto& [at, due] : p.told) {
+    const uint32_t ahead = (due + kTicksPerDay - at) % kTicksPerDay;
+    EXPECT_TRUE(ahead >= 1 && ahead <= kTicksPerDay / 2) << "told at " << at << " that " << due;
   }
 }
 
