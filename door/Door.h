@@ -235,7 +235,8 @@ class Door {
   enum class RuleScope : uint8_t { kCall, kWait };
   struct TimedRule {
     RuleScope scope;
-    // Clock seconds from the reading until the rule acts; 0 or less: now.
+    // Clock seconds from the reading until the rule acts; 0 or less: now,
+    // INT64_MAX: not while things stay as they are.
     int64_t (*dueIn)(const Door&, const ClockReading&);
     void (*act)(Door&);
   };
