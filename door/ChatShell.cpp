@@ -1,5 +1,7 @@
 // The sysop's two ways of taking over a call for a while: a chat with the
 // caller, and a shell on the BBS machine.
+#include <utility>
+
 #include "door/Door.h"
 #include "platform/Dos.h"
 
@@ -13,7 +15,7 @@ enum class Typist { kNone, kSysop, kCaller };
 void Door::BackFromSysop() {
   settings_[DoorSetting::kChatOrShellHeld] = 1;
   // The caller should not be timed out for the time the sysop was away.
-  if (activeWaitStart_ != nullptr) *activeWaitStart_ = Now();
+  if (activeWait_ != nullptr) activeWait_->start = Now();
 }
 
 void Door::DosShell() {
@@ -37,6 +39,8 @@ void Door::DosShell() {
 }
 
 void Door::SysopChat() {
+  // The interrupted wait's rules are not checked while the chat runs.
+  WaitState* const interrupted = std::exchange(activeWait_, nullptr);
   StopClock();
   settings_[DoorSetting::kChatLock] = 1;
   PrintLine(messages_[DoorMessage::kChatEntered]);
@@ -110,6 +114,7 @@ void Door::SysopChat() {
   PrintLine(messages_[DoorMessage::kChatEnded]);
   settings_[DoorSetting::kChatLock] = 0;
   ResumeClock();
+  activeWait_ = interrupted;
   BackFromSysop();
 }
 

@@ -19,7 +19,8 @@
 //   endings         HangUp, CarrierLost                         (Endings.cpp)
 //
 // Output is gathered: what goes to the caller is sent, and the local screen
-// drawn, at the next key check, wait, pause or ending (Flush).
+// drawn, at the next key check, wait, pause or ending (Flush); a prompt's
+// pieces go out together after its last.
 //
 // Operations marked [[noreturn]] end the program by throwing ProgramExit,
 // which unwinds to main. Failures of the platform arrive as DosError.
@@ -212,6 +213,8 @@ class Door {
 
  private:
   int16_t Setting(DoorSetting s) const { return settings_[s]; }
+  // KeyWaiting without sending what is gathered.
+  int KeyCheck();
   // A local key as a key text: its character, or NUL and its scan code.
   static std::string KeyText(const BiosKey& key);
   // After a chat or a shell: noted in the settings, and the interrupted
@@ -221,6 +224,25 @@ class Door {
   static int32_t Since(int32_t now, int32_t earlier);  // with the midnight correction
   void WriteStatus(int row, int col, std::string_view text);
   void FlushLink();
+
+  // The timed rules of the session (SessionClock.cpp), each with when it is
+  // due and what it does: UpdateClock acts on those of the call, WaitForKey
+  // on those of a wait too, and DueTick sleeps until the first.
+  struct ClockReading {
+    int32_t left;  // clock seconds left in the call
+    int32_t idle;  // clock seconds without a key in the wait in progress
+  };
+  enum class RuleScope : uint8_t { kCall, kWait };
+  struct TimedRule {
+    RuleScope scope;
+    // Clock seconds from the reading until the rule acts; 0 or less: now,
+    // INT64_MAX: not while things stay as they are.
+    int64_t (*dueIn)(const Door&, const ClockReading&);
+    void (*act)(Door&);
+  };
+  static const TimedRule kTimedRules[];
+  ClockReading ReadClock(int32_t now) const;
+  void ActOnDueRules(RuleScope scope, const ClockReading& reading);
   uint32_t DueTick();  // when the next thing of the session is due
 
   Platform& platform_;
@@ -243,9 +265,13 @@ class Door {
   int32_t sessionStart_ = 0;
   bool warningGiven_ = false;
   int32_t minutesNoted_ = 0;
-  // The wait start of the WaitForKey in progress (null outside a wait); a
-  // chat or a shell restarts it.
-  int32_t* activeWaitStart_ = nullptr;
+  // The WaitForKey in progress (null outside a wait); a chat or a shell
+  // restarts its start.
+  struct WaitState {
+    int32_t start;  // clock seconds
+    bool warned;    // the inactivity warning given
+  };
+  WaitState* activeWait_ = nullptr;
 };
 
 }  // namespace gw

@@ -15,6 +15,10 @@ constexpr char kDel = '\x7f';
 
 int Door::KeyWaiting() {
   Flush();
+  return KeyCheck();
+}
+
+int Door::KeyCheck() {
   PollHotKeys();
   const bool linkReady = LinkCharReady();
   if (platform_.Console().KeyAvailable()) return 1;
@@ -50,7 +54,12 @@ std::string Door::PromptChoice(std::string_view prompt, std::string_view keys) {
   UpdateClock();
   for (size_t at = 0; at < prompt.size(); at += kPromptPiece) {
     PrintText(prompt.substr(at, kPromptPiece));
-    KeyWaiting();
+    // The pieces go out together after the last (a piece may end inside an
+    // escape sequence); a hot key that takes over sends what is there first.
+    if (at + kPromptPiece < prompt.size())
+      KeyCheck();
+    else
+      KeyWaiting();
   }
   if (allowed.empty()) return allowed;
   for (;;) {

@@ -2,6 +2,7 @@
 // local emulator, so that the sysop's screen mirrors the caller's. Both are
 // gathered and shown at once by Flush.
 #include "door/Door.h"
+#include "platform/VideoSurface.h"
 
 namespace gw {
 
@@ -10,13 +11,12 @@ constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kEraseSeq = "\b \b";
 constexpr std::string_view kBright = "\x1b[1m";
 constexpr std::string_view kReset = "\x1b[0m";
-constexpr std::string_view kAnsiClear = "\x1b[0m\x1b[2J";
+// Erasing does not move the cursor on the VT100 family, so the clear homes it.
+constexpr std::string_view kAnsiClear = "\x1b[0m\x1b[2J\x1b[H";
 
-// PC colour (0-7) to the digit of its ANSI colour code.
-constexpr char kAnsiDigit[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
-
+// `layer` '3' for the foreground, '4' for the background.
 std::string AnsiColour(char layer, int colour) {
-  return std::string("\x1b[") + layer + kAnsiDigit[colour & 7] + 'm';
+  return std::string("\x1b[") + layer + static_cast<char>('0' + kAnsiPcColour[colour & 7]) + 'm';
 }
 }  // namespace
 

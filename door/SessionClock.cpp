@@ -34,85 +34,121 @@ void Door::StartClock() {
   sessionStart_ = Now() - 1;
 }
 
+namespace {
+constexpr int64_t kNever = INT64_MAX;
+// Seconds the warning comes before the inactivity hang-up.
+constexpr int32_t kInactivityNotice = 30;
+
+// The minutes the time field shows for the time left, and the clock seconds
+// until it shows the next.
+int32_t MinutesShown(int32_t left) { return left / 60 + 1; }
+int64_t NextMinuteShownIn(int32_t left) { return left - 60 * (MinutesShown(left) - 1) + 1; }
+}  // namespace
+
+// In the order they are acted on. A rule of a wait is due only inside one.
+const Door::TimedRule Door::kTimedRules[] = {
+    {RuleScope::kCall,  // the time limit
+     [](const Door&, const ClockReading& r) -> int64_t { return r.left; },
+     [](Door& d) { d.TimeLimitExceeded(); }},
+    {RuleScope::kCall,  // the low-time warning, once
+     [](const Door& d, const ClockReading& r) -> int64_t {
+       const int16_t lowTime = d.Setting(DoorSetting::kLowTimeSeconds);
+       return lowTime > 0 && !d.warningGiven_ ? r.left - lowTime + 1 : kNever;
+     },
+     [](Door& d) {
+       d.RingBell();
+       d.PrintRaw("\r\n" + d.messages_[DoorMessage::kLowTimeWarning] + "\r\n");
+       d.warningGiven_ = true;
+     }},
+    {RuleScope::kWait,  // the inactivity warning, once a wait
+     [](const Door& d, const ClockReading& r) -> int64_t {
+       const int16_t limit = d.Setting(DoorSetting::kInactivitySeconds);
+       return d.activeWait_->warned ? kNever : limit - kInactivityNotice - r.idle + 1;
+     },
+     [](Door& d) {
+       d.RingBell();
+       d.PrintLine(d.messages_[DoorMessage::kInactivityWarning]);
+       d.activeWait_->warned = true;
+     }},
+    {RuleScope::kWait,  // the inactivity hang-up
+     [](const Door& d, const ClockReading& r) -> int64_t {
+       return d.Setting(DoorSetting::kInactivitySeconds) - r.idle + 1;
+     },
+     [](Door& d) {
+       d.PrintLine(d.messages_[DoorMessage::kInactivityHangUp]);
+       d.TickPause(54);
+       d.HangUp();
+       d.DoorShutdown(Ending::kInactivity);
+     }},
+};
+
+Door::ClockReading Door::ReadClock(int32_t now) const {
+  return {timeLimit_ - Since(now, sessionStart_),
+          activeWait_ != nullptr ? Since(now, activeWait_->start) : 0};
+}
+
+// All the rules of the scope see the same reading, taken before the first
+// acts (a warning's print runs the clock again).
+void Door::ActOnDueRules(RuleScope scope, const ClockReading& reading) {
+  for (const TimedRule& rule : kTimedRules)
+    if (rule.scope == scope && rule.dueIn(*this, reading) <= 0) rule.act(*this);
+}
+
 void Door::UpdateClock() {
-  const int32_t left = TimeLeft();
+  const ClockReading reading = ReadClock(Now());
   if (Setting(DoorSetting::kStatusLineShown) != 0) {
     const std::string field =
         Setting(DoorSetting::kClockRunning) == 1
-            ? " " + std::to_string(left / 60 + 1) + messages_[DoorMessage::kMinutesSuffix]
+            ? " " + std::to_string(MinutesShown(reading.left)) +
+                  messages_[DoorMessage::kMinutesSuffix]
             : messages_[DoorMessage::kClockPaused];
     WriteStatus(25, 72, field);
   }
-  if (left <= 0) TimeLimitExceeded();
-  const int16_t lowTime = Setting(DoorSetting::kLowTimeSeconds);
-  if (lowTime > left && lowTime > 0 && !warningGiven_) {
-    RingBell();
-    PrintRaw("\r\n" + messages_[DoorMessage::kLowTimeWarning] + "\r\n");
-    warningGiven_ = true;
-  }
+  ActOnDueRules(RuleScope::kCall, reading);
 }
 
 void Door::WaitForKey() {
-  int32_t waitStart = Now();
-  bool warned = false;
-  int32_t* outer = activeWaitStart_;
-  activeWaitStart_ = &waitStart;
+  WaitState wait{Now(), false};
+  WaitState* outer = activeWait_;
+  activeWait_ = &wait;
   struct Restore {
-    int32_t*& slot;
-    int32_t* value;
+    WaitState*& slot;
+    WaitState* value;
     ~Restore() { slot = value; }
-  } restore{activeWaitStart_, outer};
+  } restore{activeWait_, outer};
 
   for (;;) {
     if (KeyWaiting() != 0) return;
     if (Setting(DoorSetting::kReleaseTimeSlices) == 1) ReleaseTimeSlice();
     PollHotKeys();
     UpdateClock();
-    const int32_t idle = Since(Now(), waitStart);
-    if (idle > Setting(DoorSetting::kInactivitySeconds) - 30 && !warned) {
-      RingBell();
-      PrintLine(messages_[DoorMessage::kInactivityWarning]);
-      warned = true;
-    }
-    if (idle > Setting(DoorSetting::kInactivitySeconds)) {
-      PrintLine(messages_[DoorMessage::kInactivityHangUp]);
-      TickPause(54);
-      HangUp();
-      DoorShutdown(Ending::kInactivity);
-    }
+    ActOnDueRules(RuleScope::kWait, ReadClock(Now()));
   }
 }
 
-// Each moment is the first clock second at which its test in UpdateClock or
-// WaitForKey comes true. A wait that would pass midnight ends there, where
-// the clock seconds start again.
+// The first clock second at which the time field changes or a rule acts;
+// the present one when a rule is due already (the sysop took a minute). A
+// wait that would pass midnight ends there, where the clock seconds start
+// again.
 uint32_t Door::DueTick() {
-  const uint32_t ticks = platform_.Clock().Ticks();
-  const int32_t now = static_cast<int32_t>(ticks / kTicksPerClockSecond);
+  const int32_t now = Now();
+  const ClockReading reading = ReadClock(now);
   int64_t wait = kLongestWait;
   const auto dueIn = [&wait](int64_t seconds) {
-    if (seconds >= 1) wait = std::min(wait, seconds);
+    wait = std::min(wait, std::max<int64_t>(seconds, 0));
   };
-  const int64_t left = timeLimit_ - Since(now, sessionStart_);
-  dueIn(left);  // the time limit
-  const bool minuteShown =
-      Setting(DoorSetting::kStatusLineShown) != 0 && Setting(DoorSetting::kClockRunning) == 1;
-  const int16_t lowTime = Setting(DoorSetting::kLowTimeSeconds);
-  if (left > 0 && minuteShown) dueIn(left % 60 + 1);              // the minute shown
-  if (lowTime > 0 && !warningGiven_) dueIn(left - lowTime + 1);  // the low-time warning
-  if (activeWaitStart_ != nullptr) {
-    const int64_t idle = Since(now, *activeWaitStart_);
-    const int16_t limit = Setting(DoorSetting::kInactivitySeconds);
-    dueIn(limit - 30 - idle + 1);  // the inactivity warning
-    dueIn(limit - idle + 1);       // and the hang-up
-  }
+  if (reading.left > 0 && Setting(DoorSetting::kStatusLineShown) != 0 &&
+      Setting(DoorSetting::kClockRunning) == 1)
+    dueIn(NextMinuteShownIn(reading.left));
+  for (const TimedRule& rule : kTimedRules)
+    if (rule.scope == RuleScope::kCall || activeWait_ != nullptr) dueIn(rule.dueIn(*this, reading));
   const int64_t at = (now + wait) * kTicksPerClockSecond;
   return at < kTicksPerDay ? static_cast<uint32_t>(at) : 0;
 }
 
 void Door::StopClock() {
   UpdateClock();
-  minutesNoted_ = TimeLeft() / 60 + 1;
+  minutesNoted_ = MinutesShown(TimeLeft());
   settings_[DoorSetting::kClockRunning] = 0;
 }
 

@@ -28,6 +28,9 @@ ln -sf "$(dirname "$door")/GATEEXIT.EXE" "$scratch/GATEEXIT.EXE"
 rm -f "$scratch/Gate-Wd.ERR"    # a left-over from a run in the sample directory
 
 cd "$scratch" || exit 2
+# The samples are local calls, and a try-out is a session at this terminal
+# with the status line and the sysop's keys: never a call on GATEWD_COM0.
+unset GATEWD_COM0
 "$door" GATEWD1.CFG "/${1:-}"
 rc=$?
 case $rc in

@@ -1,13 +1,19 @@
 // A sysop's door directory through the real programs and scripts:
 // gatewd-newdoor makes one whose printed try-out gives the verdicts it
-// promises, its door script starts the protected door only on return code 0,
-// and the sample's try.sh leaves the sample directory as it found it.
+// promises, only where no other account can change it, with the moderator
+// the door will recognise; its door script starts the protected door only
+// on return code 0, and the sample's try.sh leaves the sample directory as
+// it found it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -45,11 +51,12 @@ std::string ReadFile(const fs::path& path) {
   return ss.str();
 }
 
-// gatewd-newdoor with its input no terminal, so that it asks nothing.
-std::string NewDoor(const std::string& options, const std::string& dir, int& code) {
-  return RunCommand("sh " + (kSource / "scripts/gatewd-newdoor").string() + " " + options + " --bindir " +
-                 BinDir() + " " + dir + " </dev/null",
-             code);
+// gatewd-newdoor with its input no terminal, so that it asks nothing;
+// `shell` runs before it (a umask).
+std::string NewDoor(const std::string& options, const std::string& dir, int& code, const std::string& shell = "") {
+  return RunCommand(shell + "sh " + (kSource / "scripts/gatewd-newdoor").string() + " " + options + " --bindir " +
+                        BinDir() + " " + dir + " </dev/null",
+                    code);
 }
 
 DoorOptions Shell(std::map<std::string, std::string> env = {}) {
@@ -146,6 +153,146 @@ TEST(NewDoor, AsksAtATerminal) {
   EXPECT_EQ(ReadFile(dir + "/GATEWD1.CFG"), "Sam Sysop\r\nGATEWD.LST\r\nGatewarden configuration\r\n2\r\n");
 }
 
+// The door runs GATEEXIT.EXE from its directory as the BBS's account, so a
+// directory that another account could fill, swap or point elsewhere is
+// refused untouched; a sticky one above (as /tmp) keeps others from
+// swapping what is ours.
+TEST(NewDoor, TakesOnlyADirectoryNoOtherAccountCanChange) {
+  constexpr uid_t kNobody = 65534;
+  const auto made = [](const std::string& path, fs::perms perms) {
+    fs::create_directories(path);
+    fs::permissions(path, perms);
+  };
+  struct {
+    const char* what;
+    const char* given;  // below the base
+    std::function<bool(const std::string& base)> prepare;  // false: cannot here
+    const char* said;   // empty: accepted
+  } const cases[] = {
+      {"writable by all", "door", [&](const std::string& b) { return made(b + "/door", fs::perms::all), true; },
+       "can be written by other accounts (mode 777)"},
+      {"writable by its group", "door",
+       [&](const std::string& b) { return made(b + "/door", fs::perms::owner_all | fs::perms::group_all), true; },
+       "can be written by other accounts (mode 770)"},
+      {"another account's", "door",
+       [&](const std::string& b) {
+         made(b + "/door", fs::perms::owner_all);
+         return ::chown((b + "/door").c_str(), kNobody, kNobody) == 0;
+       },
+       "belongs to another account (uid 65534)"},
+      {"a link to an empty directory of ours", "door",
+       [&](const std::string& b) {
+         made(b + "/real", fs::perms::owner_all);
+         fs::create_directory_symlink(b + "/real", b + "/door");
+         return true;
+       },
+       "is a symbolic link"},
+      {"the same link given with a slash", "door/",
+       [&](const std::string& b) {
+         made(b + "/real", fs::perms::owner_all);
+         fs::create_directory_symlink(b + "/real", b + "/door");
+         return true;
+       },
+       "is a symbolic link"},
+      {"under a directory writable by all", "shared/door",
+       [&](const std::string& b) { return made(b + "/shared", fs::perms::all), true; },
+       "shared can be written by other accounts (mode 777)"},
+      {"under another account's directory", "theirs/door",
+       [&](const std::string& b) {
+         made(b + "/theirs", fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+         return ::chown((b + "/theirs").c_str(), kNobody, kNobody) == 0;
+       },
+       "theirs belongs to another account (uid 65534)"},
+      {"under a sticky directory writable by all", "tmp/door",
+       [&](const std::string& b) { return made(b + "/tmp", fs::perms::all | fs::perms::sticky_bit), true; }, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DoorDir base;
+    if (!c.prepare(base.Path())) continue;  // chown needs root, as in CI
+    const auto before = [&] {
+      std::vector<std::string> names;
+      for (const auto& e : fs::recursive_directory_iterator(base.Path())) names.push_back(e.path().string());
+      std::sort(names.begin(), names.end());
+      return names;
+    }();
+    int code = -1;
+    const std::string said = NewDoor("--moderator 'Sam Sysop'", base.Path() + "/" + c.given, code);
+    if (*c.said == '\0') {
+      EXPECT_EQ(code, 0) << said;
+      EXPECT_EQ(ReadFile(base.Path() + "/" + c.given + "/GATEWD1.CFG"),
+                "Sam Sysop\r\nGATEWD.LST\r\nGatewarden configuration\r\n1\r\n");
+      continue;
+    }
+    EXPECT_EQ(code, 1) << said;
+    EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    std::vector<std::string> after;
+    for (const auto& e : fs::recursive_directory_iterator(base.Path())) after.push_back(e.path().string());
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, before) << "something was left in place";
+  }
+}
+
+TEST(NewDoor, FilesAre0644AndScripts0755WhateverTheUmask) {
+  for (const char* umask : {"000", "077"}) {
+    SCOPED_TRACE(umask);
+    DoorDir base;
+    const std::string dir = base.Path() + "/door";
+    int code = -1;
+    ASSERT_EQ((NewDoor("--moderator 'Sam Sysop'", dir, code, "umask " + std::string(umask) + "; "), code), 0);
+    for (const auto& e : fs::recursive_directory_iterator(dir)) {
+      if (e.is_symlink()) continue;  // GATEEXIT.EXE
+      const std::string name = e.path().filename();
+      const int mode = static_cast<int>(e.status().permissions());
+      EXPECT_EQ(mode, e.is_directory() || name == "gatewd.sh" ? 0755 : 0644) << e.path() << " " << std::oct << mode;
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(dir.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
+  }
+}
+
+// The door keeps names in code page 437 and changes the case of a to z only;
+// the moderator's name is written as the door will hold the caller's.
+TEST(NewDoor, WritesTheModeratorInCodePage437) {
+  struct {
+    const char* typed;
+    const char* written;
+    const char* first;  // as a DORINFO1.DEF in code page 437 says it
+    const char* last;
+  } const cases[] = {
+      {"Jos\u00e9 M\u00fcller", "Jos\x82 M\x81ller", "Jos\x82", "M\x81ller"},
+      {"JOS\u00c9 M\u00dcLLER", "Jos\x90 M\x9aller", "JOS\x90", "M\x9aLLER"},
+      {"\u00f1and\u00fa ruiz-l\u00f3pez", "\xa4" "and\xa3 Ruiz-L\xa2pez", "\xa4" "AND\xa3", "RUIZ-L\xa2PEZ"},
+      {"Jos\x82 M\x81ller", "Jos\x82 M\x81ller", "JOS\x82", "M\x81LLER"},  // code page 437 already
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.written);
+    DoorDir base;
+    const std::string dir = base.Path() + "/door";
+    int code = -1;
+    const std::string said = NewDoor("--moderator '" + std::string(c.typed) + "'", dir, code);
+    ASSERT_EQ(code, 0) << said;
+    const std::string config = std::string(c.written) + "\r\nGATEWD.LST\r\nGatewarden configuration\r\n1\r\n";
+    EXPECT_EQ(ReadFile(dir + "/GATEWD1.CFG"), config);
+    EXPECT_EQ(ReadFile(dir + "/TRY.CFG").substr(0, config.find('\r')), c.written);
+    std::ofstream(dir + "/local/DORINFO1.DEF", std::ios::binary)
+        << Dorinfo(c.first, c.last, DorinfoCall{.local = true});
+    DoorProcess door(base, {"-c", "cd " + dir + " && exec " + BinDir() + "/GateWd GATEWD1.CFG /local/DORINFO1.DEF"},
+                     Shell());
+    ASSERT_TRUE(door.ConsoleShows("Your selection: ")) << door.ConsoleBytes();
+    door.SysopTypes("e");
+    EXPECT_EQ(door.Wait(), 0);
+  }
+  // A name code page 437 cannot hold could never be recognised: nothing made.
+  DoorDir base;
+  int code = -1;
+  const std::string said = NewDoor("--moderator '\u0141ukasz'", base.Path() + "/door", code);
+  EXPECT_EQ(code, 1);
+  EXPECT_NE(said.find("holds \u0141, which code page 437"), std::string::npos) << said;
+  EXPECT_FALSE(fs::exists(base.Path() + "/door"));
+}
+
 // The door script's decision, with a stand-in door beside GATEEXIT.EXE that
 // ends with a given code and notes its command line.
 TEST(DoorScript, StartsTheProtectedDoorOnlyOnZero) {
@@ -196,6 +343,24 @@ TEST(TryScript, LeavesTheSampleAsItFoundIt) {
   EXPECT_EQ(door.Wait(), 0);
   EXPECT_EQ(ReadFile(list), before);
   EXPECT_TRUE(fs::is_empty(scratch.Path()));
+}
+
+// A try-out is a session at the sysop's terminal, with the status line,
+// even where GATEWD_COM0 is set for the BBS's calls (it would make the
+// local sample a call on the terminal, without a local console).
+TEST(TryScript, IsASessionAtThisTerminalWhateverGatewdCom0Says) {
+  DoorDir scratch;
+  DoorProcess door(scratch, {(kSource / "examples/try.sh").string()},
+                   Shell({{"GATEWD", BinDir() + "/GateWd"}, {"TMPDIR", scratch.Path()}, {"GATEWD_COM0", "stdio"}}));
+  EXPECT_TRUE(door.ConsoleShows("Local Mode")) << door.ConsoleBytes();
+  EXPECT_TRUE(door.ConsoleSees("GateWd ended with return code 0")) << door.ConsoleBytes();
+  EXPECT_EQ(door.Wait(), 0);
+  // The lines gatewd-newdoor prints say the same.
+  int code = -1;
+  const std::string printed =
+      NewDoor("--moderator 'Sam Sysop'", scratch.Path() + "/door", code, "GATEWD_COM0=stdio ");
+  ASSERT_EQ(code, 0) << printed;
+  EXPECT_NE(printed.find("  cd " + scratch.Path() + "/door\n  unset GATEWD_COM0\n"), std::string::npos) << printed;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The manual pages the package installs: one for every program, each with
 // the sections a reader looks for, and GateWd(1) naming every environment
-// variable the door reads.
+// variable the door reads, every drop-file kind, every ending its summary
+// line can say and the warnings of its timers.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 
 namespace gw::e2e {
 namespace {
@@ -26,10 +28,25 @@ std::string ReadFile(const fs::path& path) {
   return ss.str();
 }
 
+// The page's text with the escapes the pages use for ' and - undone.
+std::string PlainText(const fs::path& page) {
+  std::string text = ReadFile(page);
+  for (const auto& [escape, plain] : {std::pair<std::string, std::string>{"\\(aq", "'"}, {"\\-", "-"}}) {
+    for (size_t at = text.find(escape); at != std::string::npos; at = text.find(escape, at))
+      text.replace(at, escape.size(), plain);
+  }
+  return text;
+}
+
 TEST(ManualPages, EveryProgramHasOneWithTheUsualSections) {
   const bool man = std::system("command -v man >/dev/null 2>&1") == 0;
-  for (const char* program : {"GateWd", "GATEEXIT.EXE", "gatewd-console", "gatewd-newdoor", "gatewd-list", "screendump"}) {
-    const fs::path page = kSource / "docs/man" / (std::string(program) + ".1");
+  std::set<std::string> pages;
+  for (const auto& entry : fs::directory_iterator(kSource / "docs/man"))
+    if (entry.path().extension() == ".1") pages.insert(entry.path().stem().string());
+  for (const char* program : {"GateWd", "GATEEXIT.EXE", "gatewd-console", "gatewd-newdoor", "gatewd-list", "screendump"})
+    EXPECT_TRUE(pages.count(program)) << program << " has no manual page";
+  for (const std::string& program : pages) {
+    const fs::path page = kSource / "docs/man" / (program + ".1");
     const std::string text = ReadFile(page);
     ASSERT_FALSE(text.empty()) << page;
     for (const char* section :
@@ -66,6 +83,29 @@ TEST(ManualPages, GateWdNamesEveryVariableTheDoorReads) {
   const std::string environment = page.substr(start, page.find("\n.SH ", start + 1) - start);
   for (const std::string& name : names)
     EXPECT_NE(environment.find(name), std::string::npos) << name << " is not in GateWd(1)'s ENVIRONMENT";
+}
+
+
+// What the door says on the summary line and on the caller's screen is
+// what the page says: the ending texts and the timers' warnings are taken
+// from the sources, so a new ending or a changed message shows here.
+TEST(ManualPages, GateWdSaysWhatTheDoorSays) {
+  const std::string page = PlainText(kSource / "docs/man/GateWd.1");
+  for (const char* kind : {"DORINFO", "DOOR.SYS", "INFO.BBS", "CALLINFO.BBS", "SFDOOR.DAT", "CHAIN.TXT",
+                           "PCBOARD.SYS", "DOOR32.SYS"})
+    EXPECT_NE(page.find(kind), std::string::npos) << kind;
+  const std::string summary = ReadFile(kSource / "app/CallSummary.cpp");
+  const std::regex ending("case Ending::\\w+: return \"([^\"]+)\"");
+  int endings = 0;
+  for (auto m = std::sregex_iterator(summary.begin(), summary.end(), ending); m != std::sregex_iterator(); ++m, ++endings)
+    EXPECT_NE(page.find((*m)[1].str()), std::string::npos) << (*m)[1].str();
+  EXPECT_GE(endings, 5) << "the scan found no endings";
+  const std::string tables = ReadFile(kSource / "app/Tables.cpp");
+  const std::regex warning("\"(\\*\\*\\*\\* [^\"]+)\"");
+  int warnings = 0;
+  for (auto m = std::sregex_iterator(tables.begin(), tables.end(), warning); m != std::sregex_iterator(); ++m, ++warnings)
+    EXPECT_NE(page.find((*m)[1].str()), std::string::npos) << (*m)[1].str();
+  EXPECT_EQ(warnings, 4) << "the inactivity and time-limit messages";
 }
 
 }  // namespace

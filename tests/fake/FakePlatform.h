@@ -68,6 +68,7 @@ class FakeSerial : public SerialDriver {
   bool openFails = false;
   std::string sent;                 // every byte the door sent
   int sends = 0;                    // in how many pieces
+  std::vector<std::string> writes;  // each piece as it was sent
   std::deque<TimedByte> incoming;   // the caller's bytes
   uint64_t carrierLostAt = UINT64_MAX;
   std::vector<std::string> calls;   // "Open 2 2 1", "SetDtr 0", ...
@@ -89,6 +90,7 @@ class FakeSerial : public SerialDriver {
     if (watch_ == 1 && CarrierLost()) return;
     sent += bytes;
     ++sends;
+    writes.emplace_back(bytes);
   }
   bool CharReady() override { return !incoming.empty() && incoming.front().due <= idles_; }
   uint8_t ReadChar() override {

@@ -25,7 +25,7 @@ inline constexpr const char* kWhite = "\x1b[37m";
 inline constexpr const char* kBlue = "\x1b[34m";
 inline constexpr const char* kCyan = "\x1b[36m";
 inline constexpr const char* kReset = "\x1b[0m";
-inline constexpr const char* kAnsiClear = "\x1b[0m\x1b[2J";
+inline constexpr const char* kAnsiClear = "\x1b[0m\x1b[2J\x1b[H";
 
 // Attributes the colours above leave on the local screen (on black).
 inline constexpr uint8_t kAttrBlue = 1, kAttrGreen = 2, kAttrCyan = 3, kAttrRed = 4,

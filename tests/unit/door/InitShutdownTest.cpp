@@ -41,7 +41,7 @@ TEST_F(DoorTest, FossilLinkGetsItsLabelAndTheCallerAClearScreen) {
   EXPECT_EQ(p.serial.calls[2], "SetCarrierWatch 1");
   EXPECT_EQ(door.Messages()[DoorMessage::kConnectSpeed], "2400 Baud (Fossil)");
   EXPECT_EQ(p.Row(25).substr(41, 18), "2400 Baud (Fossil)");
-  EXPECT_EQ(p.serial.sent, "\x1b[0m\x1b[2J");
+  EXPECT_EQ(p.serial.sent, "\x1b[0m\x1b[2J\x1b[H");
 }
 
 TEST_F(DoorTest, NoFossilMeansUartAndLinkModeOneSkipsTheProbe) {

@@ -33,6 +33,43 @@ TEST_F(InputTest, HotKeysAreServedBetweenTwelveCharacterPieces) {
   EXPECT_EQ(p.serial.sent, "\x1b[31mYour se\x1b[0m");  // 12 bytes, the escape included
 }
 
+// The 12-character pieces would split "ESC [0m" of the view's prompt, and
+// a terminal may show a lone "m" that comes in a write of its own.
+TEST_F(InputTest, APromptGoesOutInOneWriteWithWhatWasGathered) {
+  const std::string page = "SMITH\r\n";
+  const std::string prompt = "\x1b[31mContinue [Y/n]? \x1b[0m";  // 12 + 12 + 1
+  const std::string shell = "\r\n\r\n\x1b[31mThe Sysop has shelled to DOS...\r\n";
+  const std::string back =
+      "\r\n\x1b[1m\x1b[32m\r\nThe Sysop has Returned from DOS, Thanks for Waiting!\r\n\r\n";
+  struct Case {
+    const char* name;
+    std::function<void(fake::FakePlatform&)> script;
+    std::vector<std::string> writes;
+  } cases[] = {
+      {"no key", [](fake::FakePlatform& p) { p.CallerTypes("y", 3); }, {page + prompt}},
+      {"the answer during the prompt", [](fake::FakePlatform& p) { p.CallerTypes("y"); },
+       {page + prompt}},
+      // What is shown goes before the shell; the rest after it, in one write.
+      {"the sysop's shell after the first piece",
+       [](fake::FakePlatform& p) {
+         p.LocalScan(scan::kAltJ, true);
+         p.CallerTypes("y", 3);
+       },
+       {page + prompt.substr(0, 12) + shell, back + prompt.substr(12)}},
+  };
+  for (const Case& c : cases) {
+    OwnDoor own;
+    DoorMessageTable m = StandardMessages(true);
+    m[DoorMessage::kCommPort] = "1";
+    own.Start(m, StandardSettings(), true);
+    own.p.serial.writes.clear();
+    own.door.PrintText(page);
+    c.script(own.p);
+    EXPECT_EQ(own.door.PromptChoice(prompt, "YN"), "Y") << c.name;
+    EXPECT_EQ(own.p.serial.writes, c.writes) << c.name;
+  }
+}
+
 TEST_F(InputTest, LocalKeyComesBeforeTheCallersByte) {
   p.CallerTypes("c");
   p.LocalKey('s');

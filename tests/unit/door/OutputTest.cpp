@@ -1,3 +1,5 @@
+#include <vterm.h>
+
 #include "DoorFixture.h"
 
 namespace gw::test {
@@ -79,6 +81,50 @@ TEST_F(OutputTest, ClearScreenForPlainTextSendsAFormFeedAndLeavesCyan) {
   EXPECT_EQ(p.serial.sent, "\f");
   EXPECT_EQ(door.LocalScreen().Attribute(), 3);
   EXPECT_EQ(p.Row(25).substr(41, 9), "2400 Baud");
+}
+
+// A terminal of the VT100 family, as most callers have today: erasing the
+// screen leaves its cursor where it was.
+class Vt100 {
+ public:
+  Vt100() : vt_(vterm_new(25, 80)) { vterm_screen_reset(vterm_obtain_screen(vt_), 1); }
+  ~Vt100() { vterm_free(vt_); }
+  Vt100(const Vt100&) = delete;
+  Vt100& operator=(const Vt100&) = delete;
+  void Write(std::string_view bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+  std::string Row(int row) const {
+    std::string text;
+    for (int col = 0; col < 80; ++col) {
+      VTermScreenCell cell;
+      vterm_screen_get_cell(vterm_obtain_screen(vt_), VTermPos{row - 1, col}, &cell);
+      text += cell.chars[0] == 0 ? ' ' : static_cast<char>(cell.chars[0]);
+    }
+    return text;
+  }
+  int CursorRow() const {
+    VTermPos pos;
+    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+    return pos.row + 1;
+  }
+
+ private:
+  VTerm* vt_;
+};
+
+TEST_F(OutputTest, AnsiClearScreenPutsTheNextLineAtTheTopOfAVt100Terminal) {
+  Start("1", "1");
+  door.ClearScreen();
+  door.PrintLine("Welcome");
+  door.Flush();
+  Vt100 caller;
+  caller.Write("earlier text\x1b[13;20H");  // the caller's cursor on row 13
+  caller.Write(p.serial.sent);
+  EXPECT_EQ(caller.Row(1).substr(0, 8), "Welcome ");
+  EXPECT_EQ(caller.Row(13), std::string(80, ' '));
+  EXPECT_EQ(caller.CursorRow(), 2);
+  // The local screen homes the same way.
+  EXPECT_EQ(p.Row(1).substr(0, 8), "Welcome ");
+  EXPECT_EQ(door.LocalScreen().CursorRow(), 2);
 }
 
 TEST_F(OutputTest, CountsOfZeroPrintNothing) {
