@@ -59,8 +59,19 @@ void showUsage(Door& door) {
   for (std::string_view line : kUsage) door.PrintLine(line);
 }
 
+bool configReadsAsAllowMode(std::string_view tail, const DosFiles& files) {
+  const CommandTail split = splitCommandTail(tail);
+  if (split.slash < 2) return false;
+  try {
+    return readsAsAllowMode(readModeratorConfig(configPathOf(tail, split.slash), files));
+  } catch (const DosError&) {
+    return false;
+  }
+}
+
 void runStartup(Platform& platform, Door& door, std::string_view tail, RunState& run) {
   const CommandTail split = splitCommandTail(tail);
+  run.allowMode = configReadsAsAllowMode(tail, platform.Files());
   std::string node;
   DoorSession session = noDropFileSession();
   if (!split.dropPath.empty()) {

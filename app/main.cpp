@@ -81,10 +81,11 @@ int main(int argc, char** argv) {
                     std::to_string(*badHandle) + " of the DOOR32.SYS is not an open descriptor";
   } catch (const gw::ProgramExit& e) {
     end = e;
+    end.code = gw::failureReturnCode(tail, gw::DosFiles(), end);
   } catch (const gw::DosError& e) {
-    end = {0, std::string(gw::kProgramName) + ": error " + std::to_string(e.number)};
+    end = {gw::failureReturnCode(tail, gw::DosFiles()), std::string(gw::kProgramName) + ": error " + std::to_string(e.number)};
   } catch (const std::exception& e) {
-    end = {0, std::string(gw::kProgramName) + ": " + e.what()};
+    end = {gw::failureReturnCode(tail, gw::DosFiles()), std::string(gw::kProgramName) + ": " + e.what()};
   }
   // A sysop's terminal that stopped reading must not hold up the ending.
   if (!end.message.empty()) gw::WriteWithoutWaiting(2, gw::Cp437Lines(end.message + "\r\n"));

@@ -64,12 +64,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "Sam Sysop on COM1: moderator's menu, then error 76 in line 700 "
                     "(path not found: NODIR\\GATEWD.LST), return code 0"},
         SummaryCase{"TimeLimit", WithMinutes(kMary, "0"), kCall, {}, nullptr,
-                    "Mary Major on COM1: time limit, return code 0"},
+                    "Mary Major on COM1: time limit, return code 1"},
         SummaryCase{"InactivityAtTheRefusal", kJohn, kCall, {}, nullptr,
                     "John Doe on COM1: refused, then inactivity, return code 1"},
         SummaryCase{"LostCarrier", kMary, kCall, {},
                     [](WatchedPlatform& p) { p.serial.carrierLostAt = 0; },
-                    "Mary Major on COM1: lost carrier, return code 0"},
+                    "Mary Major on COM1: lost carrier, return code 1"},
         SummaryCase{"LostCarrierAtTheRefusal", kJohn, kCall, {},
                     [](WatchedPlatform& p) { p.serial.carrierLostAt = 200; },
                     "John Doe on COM1: refused, then lost carrier, return code 1"},
@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
                         if (p.idles == 30) throw ProgramExit{0, "", Ending::kSignal};
                       };
                     },
-                    "Mary Major on COM1: signal, return code 0"},
+                    "Mary Major on COM1: signal, return code 1"},
         SummaryCase{"NoLine", kMary, kCall, {}, [](WatchedPlatform& p) { p.serial.openFails = true; },
                     "Mary Major on COM1: line cannot be opened, return code 0"},
         SummaryCase{"MissingConfiguration", kMary, "NOSUCH.CFG /DORINFO1.DEF", {}, nullptr,
