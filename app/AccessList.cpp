@@ -33,7 +33,7 @@ std::string recordName(std::string_view record) {
 
 bool recordNameIs(std::string_view record, std::string_view name) {
   const size_t n = name.size();
-  if (n > record.size() || (n > 0 && record[n - 1] == ' ') || (n < record.size() && record[n] != ' '))
+  if (n == 0 || n > record.size() || (n > 0 && record[n - 1] == ' ') || (n < record.size() && record[n] != ' '))
     return false;
   for (size_t i = 0; i < n; ++i) {
     // ProperCase letter by letter: small, capital at the start and after
@@ -56,7 +56,8 @@ int64_t AccessList::countRecords() {
   return count;
 }
 
-bool AccessList::contains(std::string_view name) {
+bool AccessList::contains(std::string_view callerName) {
+  const std::string_view name = TrimTrailingBlanks(callerName);
   RecordFile list = files_.OpenRecords(listPath_);
   const int64_t n = recordCountForLength(list.Length());
   std::string block;
@@ -100,6 +101,7 @@ int64_t AccessList::appendName(const std::function<std::string()>& askName, Door
   RecordFile list = files_.OpenRecords(listPath_);
   const std::string name = askName();
   list.Close();
+  if (TrimTrailingBlanks(name).empty()) return 0;
   // The number is fixed in turn: an add or a removal on another node may
   // have changed the list while the name was typed.
   RecordFile locked = files_.LockRecords(listPath_, [&] { door.TickPause(kLockRetryTicks); });

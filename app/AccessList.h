@@ -33,7 +33,8 @@ int64_t recordCountForLength(int64_t length);
 // The text of a record without trailing blanks, in proper case.
 std::string recordName(std::string_view record);
 
-// recordName(record) == name, compared in place.
+// recordName(record) == name, compared in place; an empty name matches no
+// record, not even a blank one.
 bool recordNameIs(std::string_view record, std::string_view name);
 
 class AccessList {
@@ -41,9 +42,10 @@ class AccessList {
   AccessList(const DosFiles& files, std::string listPath);
 
   int64_t countRecords();
-  // Some record's recordName equals `name`. A file too short for a whole
-  // record (under 18 bytes) holds none.
-  bool contains(std::string_view name);
+  // Some record's recordName equals `callerName` without its trailing
+  // blanks (a one-word handle). A file too short for a whole record (under
+  // 18 bytes) holds none; a caller without a name is on no list.
+  bool contains(std::string_view callerName);
 
   // Held open by the menu while it steps through the records.
   int64_t open();                      // opens (creating when missing); the record count
@@ -55,7 +57,8 @@ class AccessList {
   // while it is open, and then, in turn with other adds and removals
   // (waiting in tick pauses, nothing said), writes it as a blank-filled
   // 35-byte record after the records the list holds by then (count + 1),
-  // and closes. Gives the record's number.
+  // and closes. Gives the record's number; an empty or all-blank name is
+  // not stored and gives 0.
   int64_t appendName(const std::function<std::string()>& askName, Door& door);
 
   // Rewrites the list without the first record whose recordName is `name`,

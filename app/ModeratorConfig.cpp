@@ -1,6 +1,7 @@
 #include "app/ModeratorConfig.h"
 
 #include "platform/Dos.h"
+#include "platform/Text.h"
 
 namespace gw {
 
@@ -26,7 +27,8 @@ bool readsAsAllowMode(const ModeratorConfig& config) {
 }
 
 bool isModerator(const DoorSession& session, const ModeratorConfig& config) {
-  return session.callerName == config.moderatorName;
+  const std::string_view caller = TrimTrailingBlanks(session.callerName);
+  return !caller.empty() && caller == config.moderatorName;
 }
 
 std::string moderatorFirstName(const ModeratorConfig& config) {

@@ -74,12 +74,13 @@ void addName(Moderation& m) {
   Door& d = m.door;
   d.BlankLines(2);
   std::string stored;
-  list.appendName(
+  const int64_t k = list.appendName(
       [&] {
         stored = askName(d, "Name to add: ");
         return stored;
       },
       d);
+  if (k == 0) return;  // no name: nothing stored, nothing said
   d.BlankLines(2);
   d.PrintLine(stored + " has been added to the list.");
   d.TickPause(kMessagePause);

@@ -48,8 +48,10 @@ TEST(AccessListCount, InPlaceCompareAgreesWithRecordName) {
     const std::string a = record();
     std::string b = a;
     b[(next() >> 8) % 35] = alphabet[(next() >> 8) % alphabet.size()];
-    EXPECT_TRUE(recordNameIs(a, recordName(a))) << a;
-    EXPECT_EQ(recordNameIs(a, recordName(b)), recordName(a) == recordName(b)) << a << "|" << b;
+    // An empty name matches nothing, a blank record included.
+    const bool named = !recordName(a).empty();
+    EXPECT_EQ(recordNameIs(a, recordName(a)), named) << a;
+    EXPECT_EQ(recordNameIs(a, recordName(b)), named && recordName(a) == recordName(b)) << a << "|" << b;
   }
   EXPECT_FALSE(recordNameIs(Record("Ann"), "Ann "));
   EXPECT_FALSE(recordNameIs(Record("Ann"), std::string(36, 'A')));
@@ -81,9 +83,11 @@ TEST_F(AccessListTest, ContainsComparesRecordNames) {
   } const cases[] = {
       {"one byte", "x", {}, {"X", ""}},
       {"seventeen bytes", std::string(17, 'y'), {}, {"Y" + std::string(16, 'y'), ""}},  // no whole record
-      {"a partial record", "Ann" + std::string(17, ' '), {"Ann"}, {"Ann "}},
+      // A one-word handle ("Ann " from a DORINFO1.DEF) is the name Ann.
+      {"a partial record", "Ann" + std::string(17, ' '), {"Ann", "Ann "}, {" Ann"}},
       {"blanks kept in front", Record("  Bob") + Record("CAROL C"), {"  Bob", "Carol C"}, {"Bob", "CAROL C"}},
-      {"an empty record counts", Record("") + Record("Dan"), {"", "Dan"}, {" "}},
+      // A blank record names no one: a caller without a name matches nothing.
+      {"an empty record is no name", Record("") + Record("Dan"), {"Dan"}, {"", " "}},
       {"proper case", Record("mARY-ANN o'neil") + std::string(35, 'C'), {"Mary-Ann O'Neil", "C" + std::string(34, 'c')}, {}},
   };
   for (const auto& c : cases) {

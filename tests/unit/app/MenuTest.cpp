@@ -89,8 +89,26 @@ TEST_P(AddTest, StoresTheNameInProperCase) {
 
 INSTANTIATE_TEST_SUITE_P(Names, AddTest,
                          ::testing::Values(AddCase{"john smith", "JOHN SMITH", "John Smith"},
-                                           AddCase{"mary-ann o'neil", "MARY-ANN O'NEIL", "Mary-Ann O'Neil"},
-                                           AddCase{"", "", ""}));
+                                           AddCase{"mary-ann o'neil", "MARY-ANN O'NEIL", "Mary-Ann O'Neil"}));
+
+// Enter at once, or blanks alone, is no name: nothing is stored and nothing
+// said, as a removal of a name not on the list says nothing.
+class EmptyAddTest : public Menu, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(EmptyAddTest, StoresNothingAndSaysNothing) {
+  Write("GATEWD.LST", Record("Ann"));
+  EXPECT_EQ(Moderate({"1", std::string(GetParam()) + "\r"}).code, 0);
+  EXPECT_EQ(Read("GATEWD.LST"), Record("Ann"));
+  EXPECT_FALSE(Sent("has been added"));
+  const size_t field = p.serial.sent.find("Name to add: ");
+  ASSERT_NE(field, std::string::npos);
+  // Straight back to the menu, which still counts one name.
+  EXPECT_NE(p.serial.sent.find(std::string("\r\n") + kAnsiClear + "\r\n\r\n" + kWhite + "Hi ", field),
+            std::string::npos);
+  EXPECT_EQ(p.serial.sent.find("Presently, there is " + std::string(kWhite) + "2"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, EmptyAddTest, ::testing::Values("", "   "));
 
 // An add that meets another node's add or removal waits its turn in tick
 // pauses, as a removal does: the door goes on idling (signals and all)

@@ -238,6 +238,44 @@ INSTANTIATE_TEST_SUITE_P(
         EndingCase{.name = "AllowInactivityAtTheRefusal", .mode = "2", .code = 1, .ending = Ending::kInactivity}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Names compared as names: a one-word handle ("Badguy " from DORINFO1.DEF's
+// empty last name) is the record Badguy; a caller without a name matches
+// nothing, is let in by no list and moderates nothing.
+struct NameCase {
+  const char* name;
+  const char* moderator;  // line 1 of the configuration
+  const char* mode;
+  std::string list;
+  const char* first;
+  const char* last;
+  int code;
+  bool menu;  // the moderator's menu
+};
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
+
+class NameMatch : public RunTest, public ::testing::WithParamInterface<NameCase> {};
+
+TEST_P(NameMatch, Verdict) {
+  const NameCase& c = GetParam();
+  Write("GATEWD1.CFG", std::string(c.moderator) + "\r\nGATEWD.LST\r\nspare\r\n" + c.mode + "\r\n");
+  Write("GATEWD.LST", c.list);
+  Write("DORINFO1.DEF", Dorinfo(c.first, c.last));
+  p.process.replaceError = 0;
+  CallerKeys({"e"});
+  EXPECT_EQ(Run("GATEWD1.CFG /DORINFO1.DEF").code, c.code);
+  EXPECT_EQ(p.serial.sent.find("Hi ") != std::string::npos, c.menu);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, NameMatch,
+    ::testing::Values(NameCase{"OneWordHandleDenied", "Sam Sysop", "1", Record("Badguy"), "BADGUY", "", 1, false},
+                      NameCase{"OneWordHandleAllowed", "Sam Sysop", "2", Record("Badguy"), "BADGUY", "", 0, false},
+                      NameCase{"OneWordModerator", "Sysop", "1", "", "SYSOP", "", 0, true},
+                      NameCase{"NamelessInDenyMode", "Sam Sysop", "1", "", "", "", 1, false},
+                      NameCase{"NamelessAgainstABlankRecord", "Sam Sysop", "2", Record(""), "", "", 1, false},
+                      NameCase{"NamelessIsNoModerator", "", "1", "", "", "", 1, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(RunTest, ModeratorGoesToTheMenuEvenWhenListed) {
   Write("GATEWD1.CFG", Config("1"));
   Write("GATEWD.LST", Record("Sam Sysop"));
