@@ -173,8 +173,11 @@ std::optional<DoorSession> readKind(DropFileKind kind, const DosFiles& files, st
 
 }  // namespace
 
-DropFileKind dropFileKind(std::string_view p) {
-  auto contains = [&](std::string_view word) { return p.find(word) != std::string_view::npos; };
+DropFileKind dropFileKind(std::string_view dropPath) {
+  // The file name alone: a directory (transfer/SF, callinfo/) never decides.
+  const size_t slash = dropPath.find_last_of("\\/:");
+  const std::string p = AsciiUpper(dropPath.substr(slash == std::string_view::npos ? 0 : slash + 1));
+  auto contains = [&](std::string_view word) { return p.find(word) != std::string::npos; };
   DropFileKind kind = DropFileKind::None;
   if (contains("DORINFO")) kind = DropFileKind::Dorinfo;
   if (p == "DOOR.SYS") kind = DropFileKind::DoorSys;
@@ -183,9 +186,15 @@ DropFileKind dropFileKind(std::string_view p) {
   if (contains("SF")) kind = DropFileKind::SfDoor;
   if (p == "CHAIN.TXT") kind = DropFileKind::ChainTxt;
   if (p == "PCBOARD.SYS") kind = DropFileKind::PcBoard;
-  const size_t slash = p.find_last_of("\\/:");
-  if (p.substr(slash == std::string_view::npos ? 0 : slash + 1) == "DOOR32.SYS") kind = DropFileKind::Door32;
+  if (p == "DOOR32.SYS") kind = DropFileKind::Door32;
   return kind;
+}
+
+std::string dropFileName(std::string_view typedPath, const DosFiles& files) {
+  if (files.ExistsAsSpelled(typedPath)) return std::string(typedPath);
+  std::string capitals = AsciiUpper(typedPath);
+  if (files.ExistsAsSpelled(capitals)) return capitals;
+  return std::string(typedPath);
 }
 
 DoorSession readDropFile(std::string_view dropPath, Platform& platform, std::string* node) {
@@ -197,7 +206,7 @@ DoorSession readDropFile(std::string_view dropPath, Platform& platform, std::str
   } catch (const DosError&) {
     // Unreadable or shorter than its layout: the same screen as a missing file.
   }
-  if (!session) dropFileError(dropPath, platform);
+  if (!session) dropFileError(AsciiUpper(dropPath), platform);
   return *session;
 }
 

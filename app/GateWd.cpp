@@ -49,11 +49,12 @@ ProgramExit RunGateWd(Platform& platform, std::string_view commandTail) {
   return RunGateWd(platform, commandTail, run);
 }
 
-ProgramExit RunGateWd(Platform& platform, std::string_view commandTail, RunState& run) {
+ProgramExit RunGateWd(Platform& platform, std::string_view commandTail, RunState& run,
+                      std::string_view typedTail) {
   Door door(platform);
   ProgramExit exit{0};
   try {
-    runStartup(platform, door, commandTail, run);
+    runStartup(platform, door, commandTail, run, typedTail);
   } catch (ProgramExit& e) {
     exit = std::move(e);
   } catch (const DosError& e) {

@@ -16,8 +16,10 @@ namespace gw {
 // it is restored (a failure neither screen could show), or empty.
 ProgramExit RunGateWd(Platform& platform, std::string_view commandTail);
 // The same, leaving in `run` where the run stood at its end (for the
-// sysop's summary and the call log).
-ProgramExit RunGateWd(Platform& platform, std::string_view commandTail, RunState& run);
+// sysop's summary and the call log). `typedTail`, when given, is the tail
+// before the capitals, so that the drop file is found as the BBS spelled it.
+ProgramExit RunGateWd(Platform& platform, std::string_view commandTail, RunState& run,
+                      std::string_view typedTail = {});
 
 // The return code of a run that ended with `exit`, as README's return-code
 // table has it: 1 when the caller is gone or out of time, when the sysop hung

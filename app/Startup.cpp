@@ -69,14 +69,17 @@ bool configReadsAsAllowMode(std::string_view tail, const DosFiles& files) {
   }
 }
 
-void runStartup(Platform& platform, Door& door, std::string_view tail, RunState& run) {
+void runStartup(Platform& platform, Door& door, std::string_view tail, RunState& run,
+                std::string_view typedTail) {
   const CommandTail split = splitCommandTail(tail);
   run.allowMode = configReadsAsAllowMode(tail, platform.Files());
   std::string node;
   DoorSession session = noDropFileSession();
   if (!split.dropPath.empty()) {
+    const bool typed = typedTail.size() == tail.size();
+    const std::string spelled = typed ? std::string(typedTail.substr(split.slash)) : split.dropPath;
     try {
-      session = readDropFile(split.dropPath, platform, &node);
+      session = readDropFile(dropFileName(spelled, platform.Files()), platform, &node);
     } catch (ProgramExit&) {
       run.outcome = "drop file " + split.dropPath + " not found or not recognized";
       throw;

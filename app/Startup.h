@@ -40,8 +40,8 @@ bool configReadsAsAllowMode(std::string_view tail, const DosFiles& files);
 
 // Runs the door from its command tail to its end. `run` tells the caller,
 // once the stack has unwound, whether the trap was armed and where the run
-// stood.
+// stood. `typedTail` is the tail before the capitals (empty: `tail` itself).
 [[noreturn]] void runStartup(Platform& platform, Door& door, std::string_view tail,
-                             RunState& run);
+                             RunState& run, std::string_view typedTail = {});
 
 }  // namespace gw

@@ -36,9 +36,10 @@ void tellSysop(const gw::RunState& run, const gw::ProgramExit& end) {
 // A DOOR32.SYS hands the line down by its descriptor: the host is told
 // before it chooses the local console, which must never be that line.
 // Gives the handle when it is not an open descriptor.
-std::optional<int> nameHandedLine(const std::string& tail) {
+std::optional<int> nameHandedLine(const std::string& typedTail) {
+  const gw::DosFiles files;
   const std::optional<gw::Door32Line> line =
-      gw::readDoor32Line(gw::splitCommandTail(tail).dropPath, gw::DosFiles());
+      gw::readDoor32Line(gw::dropFileName(gw::splitCommandTail(typedTail).dropPath, files), files);
   if (!line || line->commType == 0) return std::nullopt;
   if (gw::NameHandedLine(1, line->handle, line->commType == 2)) return std::nullopt;
   return line->handle;
@@ -67,14 +68,15 @@ int main(int argc, char** argv) {
     return 0;
   }
   const std::string tail = gw::commandTail(argc, argv);
+  const std::string typedTail = gw::typedCommandTail(argc, argv);
   gw::ProgramExit end{0};
   gw::RunState run;
   try {
-    const std::optional<int> badHandle = nameHandedLine(tail);
+    const std::optional<int> badHandle = nameHandedLine(typedTail);
     {
       gw::HostPlatform platform;
       platform.Process().SetLastWords([&run] { tellSysop(run, gw::ProgramExit{1}); });
-      end = gw::RunGateWd(platform, tail, run);
+      end = gw::RunGateWd(platform, tail, run, typedTail);
     }
     if (badHandle && end.ending == gw::Ending::kNoLine)
       end.message = std::string(gw::kProgramName) + ": COM1 cannot be opened: handle " +

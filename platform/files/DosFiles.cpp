@@ -373,7 +373,7 @@ DosFiles::DosFiles() {
 
 DosFiles::DosFiles(DriveMap drives) : drives_(std::move(drives)) {}
 
-DosFiles::Resolved DosFiles::Resolve(std::string_view dosName) const {
+DosFiles::Resolved DosFiles::Resolve(std::string_view dosName, bool anyCase) const {
   Resolved out;
   std::string_view rest = dosName;
   std::string cur;  // empty: the current directory
@@ -404,7 +404,7 @@ DosFiles::Resolved DosFiles::Resolve(std::string_view dosName) const {
       continue;
     }
     std::string found;
-    for (const std::string& entry : ListDirectory(cur)) {
+    for (const std::string& entry : anyCase ? ListDirectory(cur) : std::vector<std::string>()) {
       if (SameIgnoringCase(entry, part)) {
         found = entry;
         break;
@@ -602,6 +602,13 @@ bool DosFiles::SameFile(std::string_view aDos, std::string_view bDos) const {
   struct stat a, b;
   return ::stat(Resolve(aDos).path.c_str(), &a) == 0 && ::stat(Resolve(bDos).path.c_str(), &b) == 0 &&
          SameInode(a, b);
+}
+
+bool DosFiles::ExistsAsSpelled(std::string_view dosName) const {
+  if (dosName.empty()) return false;
+  const Resolved r = Resolve(dosName, false);
+  struct stat st;
+  return !r.parentMissing && ::stat(r.path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 bool DosFiles::FEXIST(std::string_view dosName) const {

@@ -13,8 +13,8 @@
 // account than this one or root, and the files the door creates for itself
 // are created anew, never through a link.
 //
-//   DosFiles      name resolution, FEXIST, delete, rename, replace, append,
-//                 the list locked for a change
+//   DosFiles      name resolution, FEXIST, ExistsAsSpelled, delete, rename,
+//                 replace, append, the list locked for a change
 //   TextFile      a text file read line by line (CR LF or LF ends a line)
 //   RecordFile    fixed 35-byte records, read and write, also in blocks
 #pragma once
@@ -141,13 +141,17 @@ class DosFiles {
   // files included, directories not. An empty name or one longer than 64
   // characters gives false. Never fails.
   bool FEXIST(std::string_view dosName) const;
+  // A file (not a directory) whose every component is spelled as given,
+  // letter case included: no case-blind match stands in for one.
+  bool ExistsAsSpelled(std::string_view dosName) const;
 
  private:
   struct Resolved {
     std::string path;
     bool parentMissing = false;  // a directory on the way does not exist
   };
-  Resolved Resolve(std::string_view dosName) const;
+  // `anyCase` false: components are matched exactly only.
+  Resolved Resolve(std::string_view dosName, bool anyCase = true) const;
   DriveMap drives_;
 };
 
