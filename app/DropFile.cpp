@@ -14,12 +14,13 @@ namespace {
 
 constexpr size_t kPcBoardBytes = 127;
 
-// The first `count` lines; a shorter file raises 62.
+// The first `count` lines; a shorter file raises 62. Lines that read as
+// UTF-8 together (a host that writes UTF-8) come in code page 437.
 std::vector<std::string> readLines(const DosFiles& files, std::string_view path, int count) {
   TextFile file = files.OpenText(path);
   std::vector<std::string> lines(1);  // lines[1] is line 1
   for (int i = 1; i <= count; ++i) lines.push_back(file.ReadLine());
-  return lines;
+  return inCodePage437(std::move(lines));
 }
 
 std::string lastChar(const std::string& line) { return line.empty() ? "" : line.substr(line.size() - 1); }

@@ -12,6 +12,14 @@ ModeratorConfig readModeratorConfig(std::string_view path, const DosFiles& files
   config.listPath = file.ReadLine();
   config.spareLine = file.ReadLine();
   config.modeText = file.ReadLine();
+  // Written in UTF-8 (an accented moderator typed on a modern system): the
+  // names compare in code page 437, as the list and the drop file hold them.
+  std::vector<std::string> lines =
+      inCodePage437({config.moderatorName, config.listPath, config.spareLine, config.modeText});
+  config.moderatorName = std::move(lines[0]);
+  config.listPath = std::move(lines[1]);
+  config.spareLine = std::move(lines[2]);
+  config.modeText = std::move(lines[3]);
   return config;
 }
 

@@ -163,6 +163,14 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"Door32Telnet", "DOOR32.SYS", Lines(11, kDoor32), {"Jane Doe", "", "38400 Baud", "1", "1", "45"}},
         ReadCase{"Door32InAFolder", "BBS\\NODE3\\DOOR32.SYS", Lines(11, kDoor32),
                  {"Jane Doe", "", "38400 Baud", "1", "1", "45"}, "bbs/node3/door32.sys"},
+        // A host writing UTF-8: the name in code page 437; a stray code
+        // page 437 byte keeps the whole file as written.
+        ReadCase{"Door32Utf8Name", "DOOR32.SYS", Lines(11, With(kDoor32, 6, "Jos\xc3\xa9 M\xc3\xbcller")),
+                 {"Jos\x82 M\x81ller", "", "38400 Baud", "1", "1", "45"}},
+        ReadCase{"DorinfoUtf8Name", "DORINFO1.DEF", Lines(12, With(With(kDorinfo, 7, "Jos\xc3\xa9"), 8, "M\xc3\xbcller")),
+                 {"Jos\x82 M\x81ller", "", "2400 BAUD,N,8,1", "2", "1", " 45"}},
+        ReadCase{"DorinfoCp437Name", "DORINFO1.DEF", Lines(12, With(With(kDorinfo, 7, "Jos\xc3\xa9"), 8, "M\x81ller")),
+                 {"Jos\xc3\xa9 M\x81ller", "", "2400 BAUD,N,8,1", "2", "1", " 45"}},
         ReadCase{"Door32Serial", "DOOR32.SYS", Lines(11, With(kDoor32, 1, "1")),
                  {"Jane Doe", "", "38400 Baud", "1", "1", "45"}},
         ReadCase{"Door32Local", "DOOR32.SYS", Lines(11, With(With(kDoor32, 1, "0"), 2, "")),

@@ -273,7 +273,14 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"OneWordModerator", "Sysop", "1", "", "SYSOP", "", 0, true},
                       NameCase{"NamelessInDenyMode", "Sam Sysop", "1", "", "", "", 1, false},
                       NameCase{"NamelessAgainstABlankRecord", "Sam Sysop", "2", Record(""), "", "", 1, false},
-                      NameCase{"NamelessIsNoModerator", "", "1", "", "", "", 1, false}),
+                      NameCase{"NamelessIsNoModerator", "", "1", "", "", "", 1, false},
+                      // A host's UTF-8 meets the list's code page 437, both ways round.
+                      NameCase{"Utf8CallerMeetsHisRecord", "Sam Sysop", "1", Record("Jos\x82 M\x81ller"),
+                               "Jos\xc3\xa9", "M\xc3\xbcller", 1, false},
+                      NameCase{"Cp437CallerMeetsHisRecord", "Sam Sysop", "1", Record("Jos\x82 M\x81ller"),
+                               "Jos\x82", "M\x81ller", 1, false},
+                      NameCase{"AccentedModeratorInUtf8", "Jos\xc3\xa9 M\xc3\xbcller", "1", "", "Jos\x82",
+                               "M\x81ller", 0, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RunTest, ModeratorGoesToTheMenuEvenWhenListed) {
