@@ -46,8 +46,20 @@ bool recordNameIs(std::string_view record, std::string_view name) {
   return record.find_first_not_of(' ', n) == std::string_view::npos;
 }
 
-AccessList::AccessList(const DosFiles& files, std::string listPath)
-    : files_(files), listPath_(std::move(listPath)) {}
+AccessList::AccessList(const DosFiles& files, std::string listPath, TickSource* clock)
+    : files_(files), listPath_(std::move(listPath)), clock_(clock) {}
+
+RecordFile AccessList::lockList(Door& door) {
+  if (clock_ == nullptr) return files_.LockRecords(listPath_, [&] { door.TickPause(kLockRetryTicks); });
+  const uint32_t start = clock_->Ticks();
+  return files_.LockRecords(listPath_, [&] {
+    if ((clock_->Ticks() + kTicksPerDay - start) % kTicksPerDay >= kListTurnTicks)
+      throw DosError{kPermissionDenied};
+    door.TickPause(kLockRetryTicks);
+    door.PollHotKeys();
+    door.UpdateClock();
+  });
+}
 
 int64_t AccessList::countRecords() {
   RecordFile list = files_.OpenRecords(listPath_);
@@ -104,7 +116,7 @@ int64_t AccessList::appendName(const std::function<std::string()>& askName, Door
   if (TrimTrailingBlanks(name).empty()) return 0;
   // The number is fixed in turn: an add or a removal on another node may
   // have changed the list while the name was typed.
-  RecordFile locked = files_.LockRecords(listPath_, [&] { door.TickPause(kLockRetryTicks); });
+  RecordFile locked = lockList(door);
   const int64_t k = recordCountForLength(locked.Length()) + 1;
   locked.Write(k, name);
   locked.Close();
@@ -117,10 +129,10 @@ int64_t AccessList::appendName(const std::function<std::string()>& askName, Door
 // one. Only a removal that leaves no record deletes the list. The lock is
 // held from before the copy is made until the copy has taken the list's
 // place, so no other add or removal falls between.
-void AccessList::removeRecord(std::string_view name, Door& door, const std::function<void()>& replacing) {
+bool AccessList::removeRecord(std::string_view name, Door& door, const std::function<void()>& replacing) {
   const char* copyName = files_.SameFile(listPath_, kListCopyName) ? kOtherListCopyName : kListCopyName;
   close();
-  RecordFile list = files_.LockRecords(listPath_, [&] { door.TickPause(kLockRetryTicks); });
+  RecordFile list = lockList(door);
   RecordFile copy = files_.CreateRecords(copyName);
   const int64_t n = recordCountForLength(list.Length());
   std::string block;
@@ -148,14 +160,15 @@ void AccessList::removeRecord(std::string_view name, Door& door, const std::func
   door.TickPause(kRemovalPauseTicks);
   if (!found) {  // removed by another door meanwhile: the list stays
     files_.Delete(copyName);
-    return;
+    return false;
   }
   if (written == 0) {
     files_.Delete(listPath_);
     files_.Delete(copyName);
-    return;
+    return true;
   }
   files_.Replace(copyName, listPath_);
+  return true;
 }
 
 bool AccessList::exists() const { return files_.FEXIST(listPath_); }

@@ -70,7 +70,7 @@ void ModeratorMenu(Moderation& m) {
 
 void addName(Moderation& m) {
   m.run.section = section::kAddName;
-  AccessList list(m.platform.Files(), m.config.listPath);
+  AccessList list(m.platform.Files(), m.config.listPath, &m.platform.Clock());
   Door& d = m.door;
   d.BlankLines(2);
   std::string stored;
@@ -88,7 +88,7 @@ void addName(Moderation& m) {
 
 void removeName(Moderation& m) {
   m.run.section = section::kViewClose;
-  AccessList list(m.platform.Files(), m.config.listPath);
+  AccessList list(m.platform.Files(), m.config.listPath, &m.platform.Clock());
   if (listMissing(m, list)) return;
   m.run.section = section::kRemoveName;
   Door& d = m.door;
@@ -103,8 +103,11 @@ void removeName(Moderation& m) {
   }
   d.PrintLine(" ");
   d.PrintLine(d.CentreText("Removing " + target + " from bad user file, please wait."));
-  // The removal finds the name again once it has its turn on the list.
-  list.removeRecord(target, d, [&] { m.run.section = section::kReplaceList; });
+  d.Flush();  // the caller reads it while the list is waited for and copied
+  // The removal finds the name again once it has its turn on the list; when
+  // another node removed it first, nothing more is said, as for a name that
+  // was never there.
+  if (!list.removeRecord(target, d, [&] { m.run.section = section::kReplaceList; })) return;
   d.PrintLine(" ");
   d.PrintLine(d.CentreText(target + " has been removed for the list."));
   d.TickPause(kMessagePause);

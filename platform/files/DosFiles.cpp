@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -494,8 +493,14 @@ RecordFile DosFiles::LockRecords(std::string_view dosName, const std::function<v
   const Resolved r = Resolve(dosName);
   for (;;) {
     RecordFile file(OpenResolved(dosName, r.path, r.parentMissing, O_RDWR | O_CREAT));
-    while (::flock(file.fd_, LOCK_EX | LOCK_NB) != 0) {
-      if (errno != EWOULDBLOCK && errno != EINTR) RaiseErrno();
+    // A write lock of the open file description: only an account that may
+    // write the list can take it (a reader's read lock still holds it up,
+    // which the caller's wait bounds), and it goes with the descriptor.
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    while (::fcntl(file.fd_, F_OFD_SETLK, &lock) != 0) {
+      if (errno != EAGAIN && errno != EACCES && errno != EINTR) RaiseErrno();
       wait();
     }
     struct stat held, named;
