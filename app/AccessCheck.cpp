@@ -106,8 +106,10 @@ void runAccessCheck(Moderation& m) {
     ModeratorMenu(m);
   }
   m.door.TickPause(kVerifyPause);
+  ListDamage damage;
   const bool listed =
-      AccessList(m.platform.Files(), m.config.listPath).contains(m.session.callerName);
+      AccessList(m.platform.Files(), m.config.listPath).contains(m.session.callerName, &damage);
+  m.run.listDamage = damage.text(m.config.listPath);
   // A caller without a name is let in by no list, in either mode.
   const bool nameless = TrimTrailingBlanks(m.session.callerName).empty();
 

@@ -1,6 +1,7 @@
 #include "app/AccessList.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "app/Tables.h"
 #include "platform/Dos.h"
@@ -68,15 +69,27 @@ int64_t AccessList::countRecords() {
   return count;
 }
 
-bool AccessList::contains(std::string_view callerName) {
+std::string ListDamage::text(std::string_view listPath) const {
+  if (!partialRecord && !lineBreak) return {};
+  std::string what = partialRecord ? "its size is not a whole number of records" : "";
+  if (lineBreak) what += std::string(what.empty() ? "" : ", ") + "a record holds CR or LF";
+  return "the list " + std::string(listPath) + " is damaged (" + what + "): run gatewd-list check";
+}
+
+bool AccessList::contains(std::string_view callerName, ListDamage* damage) {
   const std::string_view name = TrimTrailingBlanks(callerName);
   RecordFile list = files_.OpenRecords(listPath_);
-  const int64_t n = recordCountForLength(list.Length());
+  const int64_t length = list.Length();
+  const int64_t n = recordCountForLength(length);
+  if (damage != nullptr) damage->partialRecord = length % kRecordSize != 0;
   std::string block;
   bool found = false;
   for (int64_t first = 1; first <= n && !found; first += kBlockRecords) {
     readBlock(list, first, std::min(kBlockRecords, n - first + 1), block);
     const std::string_view records = block;
+    if (damage != nullptr && !damage->lineBreak)
+      damage->lineBreak = std::memchr(records.data(), '\r', records.size()) != nullptr ||
+                          std::memchr(records.data(), '\n', records.size()) != nullptr;
     for (size_t at = 0; at < records.size() && !found; at += kRecordSize)
       found = recordNameIs(records.substr(at, kRecordSize), name);
   }

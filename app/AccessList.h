@@ -43,6 +43,17 @@ std::string recordName(std::string_view record);
 // record, not even a blank one.
 bool recordNameIs(std::string_view record, std::string_view name);
 
+// What the streaming check notices of a damaged list on its way, at no
+// cost beyond the blocks it reads anyway (up to the match): a size that is
+// no whole number of records, a record that holds CR or LF (a list edited
+// as text). The verdict does not change; the sysop is told.
+struct ListDamage {
+  bool partialRecord = false;
+  bool lineBreak = false;
+  // "" when whole; else what is wrong and what to run.
+  std::string text(std::string_view listPath) const;
+};
+
 // How long a change waits for its turn on the list: 30 seconds.
 inline constexpr uint32_t kListTurnTicks = 546;
 
@@ -55,8 +66,10 @@ class AccessList {
   int64_t countRecords();
   // Some record's recordName equals `callerName` without its trailing
   // blanks (a one-word handle). A file too short for a whole record (under
-  // 18 bytes) holds none; a caller without a name is on no list.
-  bool contains(std::string_view callerName);
+  // 18 bytes) holds none; a caller without a name is on no list. `damage`,
+  // when given, gets what the check saw wrong with the list (nothing said
+  // when all is well): see ListDamage.
+  bool contains(std::string_view callerName, ListDamage* damage = nullptr);
 
   // Held open by the menu while it steps through the records.
   int64_t open();                      // opens (creating when missing); the record count

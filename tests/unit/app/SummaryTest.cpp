@@ -86,6 +86,21 @@ INSTANTIATE_TEST_SUITE_P(
                     "Mary Major on COM1: signal, return code 1"},
         SummaryCase{"NoLine", kMary, kCall, {}, [](WatchedPlatform& p) { p.serial.openFails = true; },
                     "Mary Major on COM1: line cannot be opened, return code 0"},
+        // A list damaged as text: the verdict stands, the sysop is told.
+        SummaryCase{"ListNotWholeRecords", kMary, kCall, {},
+                    [](WatchedPlatform&) { std::ofstream("GATEWD.LST", std::ios::app) << "x"; },
+                    "Mary Major on COM1: let in, return code 0; the list GATEWD.LST is damaged (its size is "
+                    "not a whole number of records): run gatewd-list check"},
+        SummaryCase{"ListWithLineBreaks", kMary, kCall, {},
+                    [](WatchedPlatform&) {
+                      std::ofstream("GATEWD.LST", std::ios::app) << Record("Mary Major\r\nEve");
+                    },
+                    "Mary Major on COM1: let in, return code 0; the list GATEWD.LST is damaged (a record "
+                    "holds CR or LF): run gatewd-list check"},
+        SummaryCase{"ListWithBoth", kJohn, kCall, {},
+                    [](WatchedPlatform&) { std::ofstream("GATEWD.LST", std::ios::app) << "Mary Major\r\n" << std::string(10, ' '); },
+                    "John Doe on COM1: refused, then inactivity, return code 1; the list GATEWD.LST is damaged "
+                    "(its size is not a whole number of records, a record holds CR or LF): run gatewd-list check"},
         SummaryCase{"MissingConfiguration", kMary, "NOSUCH.CFG /DORINFO1.DEF", {}, nullptr,
                     "Mary Major on COM1: error 53 in line 200 (file not found: Nosuch.Cfg), return code 0"},
         SummaryCase{"InvalidMode", kMary, "GATEWD1.CFG /DORINFO1.DEF", {},
