@@ -24,6 +24,44 @@ void readBlock(RecordFile& file, int64_t first, int64_t count, std::string& bloc
   std::fill(block.begin() + static_cast<std::ptrdiff_t>(got), block.end(), ' ');
 }
 
+// A name compared with records as the check and the removal do it, at the
+// floor's cost: first the whole record against the name as the menu stores
+// it (proper case, blank-filled), eight bytes at a time; the letter-by-letter
+// proper-case compare only for a record that differs from it in nothing but
+// the case of letters, the one way it can still match.
+class NameMatcher {
+ public:
+  explicit NameMatcher(std::string_view name) : name_(name) {
+    // recordName is always in proper case: another name matches nothing.
+    possible_ = !name.empty() && name.size() <= kRecordSize && name.back() != ' ' && ProperCase(name) == name;
+    if (possible_) std::memcpy(padded_, name.data(), name.size());
+  }
+
+  bool Possible() const { return possible_; }
+
+  bool Matches(const char* record) const {
+    uint64_t diff = 0;
+    for (size_t at = 0; at + 8 <= kRecordSize; at += 8) {
+      uint64_t a, b;
+      std::memcpy(&a, record + at, 8);
+      std::memcpy(&b, padded_ + at, 8);
+      diff |= a ^ b;
+    }
+    for (size_t at = kRecordSize / 8 * 8; at < kRecordSize; ++at)
+      diff |= static_cast<uint8_t>(record[at] ^ padded_[at]);
+    if (diff == 0) return true;
+    if ((diff & ~0x2020202020202020ULL) != 0) return false;
+    return recordNameIs(std::string_view(record, kRecordSize), name_);
+  }
+
+ private:
+  std::string_view name_;
+  bool possible_ = false;
+  char padded_[kRecordSize] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                               ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                               ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+};
+
 }  // namespace
 
 int64_t recordCountForLength(int64_t length) { return (length + kRecordSize / 2) / kRecordSize; }
@@ -82,6 +120,11 @@ bool AccessList::contains(std::string_view callerName, ListDamage* damage) {
   const int64_t length = list.Length();
   const int64_t n = recordCountForLength(length);
   if (damage != nullptr) damage->partialRecord = length % kRecordSize != 0;
+  const NameMatcher match(name);
+  if (!match.Possible() && damage == nullptr) {
+    list.Close();
+    return false;
+  }
   std::string block;
   bool found = false;
   for (int64_t first = 1; first <= n && !found; first += kBlockRecords) {
@@ -90,8 +133,8 @@ bool AccessList::contains(std::string_view callerName, ListDamage* damage) {
     if (damage != nullptr && !damage->lineBreak)
       damage->lineBreak = std::memchr(records.data(), '\r', records.size()) != nullptr ||
                           std::memchr(records.data(), '\n', records.size()) != nullptr;
-    for (size_t at = 0; at < records.size() && !found; at += kRecordSize)
-      found = recordNameIs(records.substr(at, kRecordSize), name);
+    if (!match.Possible()) continue;  // read on only for the damage
+    for (size_t at = 0; at < records.size() && !found; at += kRecordSize) found = match.Matches(records.data() + at);
   }
   list.Close();
   return found;
@@ -148,6 +191,7 @@ bool AccessList::removeRecord(std::string_view name, Door& door, const std::func
   RecordFile list = lockList(door);
   RecordFile copy = files_.CreateRecords(copyName);
   const int64_t n = recordCountForLength(list.Length());
+  const NameMatcher match(name);
   std::string block;
   int64_t written = 0;  // bytes
   bool found = false;
@@ -155,8 +199,8 @@ bool AccessList::removeRecord(std::string_view name, Door& door, const std::func
     readBlock(list, first, std::min(kBlockRecords, n - first + 1), block);
     const std::string_view records = block;
     size_t cut = records.size();
-    for (size_t at = 0; at < records.size() && !found; at += kRecordSize)
-      if (recordNameIs(records.substr(at, kRecordSize), name)) {
+    for (size_t at = 0; at < records.size() && !found && match.Possible(); at += kRecordSize)
+      if (match.Matches(records.data() + at)) {
         found = true;
         cut = at;
       }

@@ -1,6 +1,8 @@
 // The moderator's menu and its three actions on the access list.
 #include "app/ModeratorMenu.h"
 
+#include "platform/Text.h"
+
 namespace gw {
 
 namespace {
@@ -93,14 +95,9 @@ void removeName(Moderation& m) {
   m.run.section = section::kRemoveName;
   Door& d = m.door;
   d.BlankLines(2);
-  const std::string target = askName(d, "Name to delete: ");
-  const int64_t count = list.open();
-  bool found = false;
-  for (int64_t k = 1; k <= count && !found; ++k) found = recordNameIs(list.readRecord(k), target);
-  if (!found) {
-    list.close();
-    return;
-  }
+  // A name as a name: blanks typed after it do not count.
+  const std::string target(TrimTrailingBlanks(askName(d, "Name to delete: ")));
+  if (!list.contains(target)) return;
   d.PrintLine(" ");
   d.PrintLine(d.CentreText("Removing " + target + " from bad user file, please wait."));
   d.Flush();  // the caller reads it while the list is waited for and copied

@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "app/Tables.h"
 #include "fake/FakePlatform.h"
 #include "platform/Dos.h"
+#include "platform/Text.h"
 #include "support/TempDir.h"
 
 namespace gw {
@@ -95,6 +97,36 @@ TEST_F(AccessListTest, ContainsComparesRecordNames) {
     AccessList list(files, "gate.lst");
     for (const std::string& name : c.in) EXPECT_TRUE(list.contains(name)) << c.what << ": " << name;
     for (const std::string& name : c.out) EXPECT_FALSE(list.contains(name)) << c.what << ": " << name;
+  }
+}
+
+// The check's fast compare (the stored form first, then proper case only
+// where a letter's case is all that differs) finds exactly what recordName
+// finds: on records of blanks, separators, letters of both cases and bytes
+// that differ from others by the case bit alone ("@" and "`", "." and 0Eh).
+TEST_F(AccessListTest, ContainsAgreesWithRecordName) {
+  const std::string alphabet = " .'-aAbBzZ@`\x0e\xe9";
+  uint32_t seed = 777;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+  auto text = [&](size_t most) {
+    std::string r;
+    const size_t length = next() % (most + 1);
+    for (size_t i = 0; i < length; ++i) r += alphabet[(next() >> 8) % alphabet.size()];
+    return r;
+  };
+  for (int round = 0; round < 200; ++round) {
+    std::vector<std::string> records;
+    for (int i = 0; i < 20; ++i) records.push_back(Record(text(35)));
+    dir.Write("GATE.LST", Join(records));
+    AccessList list(files, "GATE.LST");
+    for (int i = 0; i < 20; ++i) {
+      const std::string name = i < 10 ? recordName(records[static_cast<size_t>(i)]) : ProperCase(text(6));
+      // The caller's name without its trailing blanks, as contains takes it.
+      const std::string bare(TrimTrailingBlanks(name));
+      bool want = false;
+      for (const std::string& r : records) want = want || (!bare.empty() && recordName(r) == bare);
+      EXPECT_EQ(list.contains(name), want) << '"' << name << '"';
+    }
   }
 }
 
