@@ -72,7 +72,7 @@ std::string recordName(std::string_view record) {
 
 bool recordNameIs(std::string_view record, std::string_view name) {
   const size_t n = name.size();
-  if (n == 0 || n > record.size() || (n > 0 && record[n - 1] == ' ') || (n < record.size() && record[n] != ' '))
+  if (n == 0 || n > record.size() || record[n - 1] == ' ' || (n < record.size() && record[n] != ' '))
     return false;
   for (size_t i = 0; i < n; ++i) {
     // ProperCase letter by letter: small, capital at the start and after
@@ -134,7 +134,8 @@ bool AccessList::contains(std::string_view callerName, ListDamage* damage) {
       damage->lineBreak = std::memchr(records.data(), '\r', records.size()) != nullptr ||
                           std::memchr(records.data(), '\n', records.size()) != nullptr;
     if (!match.Possible()) continue;  // read on only for the damage
-    for (size_t at = 0; at < records.size() && !found; at += kRecordSize) found = match.Matches(records.data() + at);
+    for (size_t at = 0; at < records.size() && !found; at += kRecordSize)
+      found = match.Matches(records.data() + at);
   }
   list.Close();
   return found;

@@ -79,9 +79,9 @@ class AccessList {
 
   // Opens the list, asks `askName` for the name (already in proper case)
   // while it is open, and then, in turn with other adds and removals
-  // (waiting in tick pauses, nothing said; see above), writes it as a blank-filled
-  // 35-byte record after the records the list holds by then (count + 1),
-  // and closes. Gives the record's number; an empty or all-blank name is
+  // (waiting as above, nothing said), writes it as a blank-filled 35-byte
+  // record after the records the list holds by then (count + 1), and
+  // closes. Gives the record's number; an empty or all-blank name is
   // not stored and gives 0.
   int64_t appendName(const std::function<std::string()>& askName, Door& door);
 

@@ -1,6 +1,7 @@
 // The BBS drop file: its kind, told from its file name alone, the name it is
-// read under, and the readers of the eight layouts. Runs before the framework starts, so its one screen,
-// the drop-file error screen, is plain output to the local console.
+// read under, and the readers of the eight layouts. Runs before the
+// framework starts, so its one screen, the drop-file error screen, is plain
+// output to the local console.
 #pragma once
 
 #include <optional>
@@ -39,8 +40,9 @@ std::string dropFileName(std::string_view typedPath, const DosFiles& files);
 // Reads the drop file at `dropPath` (any case; the screen shows it in
 // capitals). A missing file, a path of no known kind, a file that cannot be
 // opened, one shorter than its layout or a malformed DOOR32.SYS shows the
-// drop-file error screen on the local console and throws ProgramExit{0}. `node`, when given, gets the node
-// number the file names (DOOR32.SYS), else stays as it is.
+// drop-file error screen on the local console and throws ProgramExit{0}.
+// `node`, when given, gets the node number the file names (DOOR32.SYS),
+// else stays as it is.
 DoorSession readDropFile(std::string_view dropPath, Platform& platform, std::string* node = nullptr);
 
 // How a DOOR32.SYS hands the caller's line down: comm type 0 local, 1 the

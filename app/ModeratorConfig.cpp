@@ -7,20 +7,12 @@ namespace gw {
 
 ModeratorConfig readModeratorConfig(std::string_view path, const DosFiles& files) {
   TextFile file = files.OpenText(path);
-  ModeratorConfig config;
-  config.moderatorName = file.ReadLine();
-  config.listPath = file.ReadLine();
-  config.spareLine = file.ReadLine();
-  config.modeText = file.ReadLine();
+  std::vector<std::string> lines;
+  for (int i = 0; i < 4; ++i) lines.push_back(file.ReadLine());
   // Written in UTF-8 (an accented moderator typed on a modern system): the
   // names compare in code page 437, as the list and the drop file hold them.
-  std::vector<std::string> lines =
-      inCodePage437({config.moderatorName, config.listPath, config.spareLine, config.modeText});
-  config.moderatorName = std::move(lines[0]);
-  config.listPath = std::move(lines[1]);
-  config.spareLine = std::move(lines[2]);
-  config.modeText = std::move(lines[3]);
-  return config;
+  lines = inCodePage437(std::move(lines));
+  return ModeratorConfig{std::move(lines[0]), std::move(lines[1]), std::move(lines[2]), std::move(lines[3])};
 }
 
 AccessMode accessMode(const ModeratorConfig& config) {

@@ -85,7 +85,8 @@ int main(int argc, char** argv) {
     end = e;
     end.code = gw::failureReturnCode(tail, gw::DosFiles(), end);
   } catch (const gw::DosError& e) {
-    end = {gw::failureReturnCode(tail, gw::DosFiles()), std::string(gw::kProgramName) + ": error " + std::to_string(e.number)};
+    end = {gw::failureReturnCode(tail, gw::DosFiles()),
+           std::string(gw::kProgramName) + ": error " + std::to_string(e.number)};
   } catch (const std::exception& e) {
     end = {gw::failureReturnCode(tail, gw::DosFiles()), std::string(gw::kProgramName) + ": " + e.what()};
   }
