@@ -25,8 +25,9 @@ void readBlock(RecordFile& file, int64_t first, int64_t count, std::string& bloc
 }
 
 // A name compared with records as the check and the removal do it, at the
-// floor's cost: first the whole record against the name as the menu stores
-// it (proper case, blank-filled), eight bytes at a time; the letter-by-letter
+// floor's cost: the length first (the blank after the name), then the whole
+// record against the name as the menu stores it (proper case,
+// blank-filled), eight bytes at a time; the letter-by-letter
 // proper-case compare only for a record that differs from it in nothing but
 // the case of letters, the one way it can still match.
 class NameMatcher {
@@ -40,15 +41,17 @@ class NameMatcher {
   bool Possible() const { return possible_; }
 
   bool Matches(const char* record) const {
+    // Another length: most records of a plain list end here.
+    const size_t n = name_.size();
+    if (record[n - 1] == ' ' || (n < kRecordSize && record[n] != ' ')) return false;
+    // Eight bytes at a time, the last eight overlapping the ones before.
     uint64_t diff = 0;
-    for (size_t at = 0; at + 8 <= kRecordSize; at += 8) {
+    for (const size_t at : {size_t{0}, size_t{8}, size_t{16}, size_t{24}, size_t{kRecordSize - 8}}) {
       uint64_t a, b;
       std::memcpy(&a, record + at, 8);
       std::memcpy(&b, padded_ + at, 8);
       diff |= a ^ b;
     }
-    for (size_t at = kRecordSize / 8 * 8; at < kRecordSize; ++at)
-      diff |= static_cast<uint8_t>(record[at] ^ padded_[at]);
     if (diff == 0) return true;
     if ((diff & ~0x2020202020202020ULL) != 0) return false;
     return recordNameIs(std::string_view(record, kRecordSize), name_);
