@@ -3,6 +3,7 @@
 
 #include "app/ModeratorMenu.h"
 #include "platform/Dos.h"
+#include "platform/Text.h"
 
 namespace gw {
 
@@ -105,8 +106,12 @@ void runAccessCheck(Moderation& m) {
     ModeratorMenu(m);
   }
   m.door.TickPause(kVerifyPause);
+  ListDamage damage;
   const bool listed =
-      AccessList(m.platform.Files(), m.config.listPath).contains(m.session.callerName);
+      AccessList(m.platform.Files(), m.config.listPath).contains(m.session.callerName, &damage);
+  m.run.listDamage = damage.text(m.config.listPath);
+  // A caller without a name is let in by no list, in either mode.
+  const bool nameless = TrimTrailingBlanks(m.session.callerName).empty();
 
   m.run.section = section::kVerdict;
   AccessMode mode;
@@ -117,7 +122,7 @@ void runAccessCheck(Moderation& m) {
     throw;
   }
   if (mode == AccessMode::Deny) {
-    if (listed) denyRefusal(m);
+    if (listed || nameless) denyRefusal(m);
     denyAccepted(m);
   }
   if (listed) allowAccepted(m);

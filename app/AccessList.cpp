@@ -1,6 +1,7 @@
 #include "app/AccessList.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "app/Tables.h"
 #include "platform/Dos.h"
@@ -23,6 +24,47 @@ void readBlock(RecordFile& file, int64_t first, int64_t count, std::string& bloc
   std::fill(block.begin() + static_cast<std::ptrdiff_t>(got), block.end(), ' ');
 }
 
+// A name compared with records as the check and the removal do it, at the
+// floor's cost: the length first (the blank after the name), then the whole
+// record against the name as the menu stores it (proper case,
+// blank-filled), eight bytes at a time; the letter-by-letter
+// proper-case compare only for a record that differs from it in nothing but
+// the case of letters, the one way it can still match.
+class NameMatcher {
+ public:
+  explicit NameMatcher(std::string_view name) : name_(name) {
+    // recordName is always in proper case: another name matches nothing.
+    possible_ = !name.empty() && name.size() <= kRecordSize && name.back() != ' ' && ProperCase(name) == name;
+    if (possible_) std::memcpy(padded_, name.data(), name.size());
+  }
+
+  bool Possible() const { return possible_; }
+
+  bool Matches(const char* record) const {
+    // Another length: most records of a plain list end here.
+    const size_t n = name_.size();
+    if (record[n - 1] == ' ' || (n < kRecordSize && record[n] != ' ')) return false;
+    // Eight bytes at a time, the last eight overlapping the ones before.
+    uint64_t diff = 0;
+    for (const size_t at : {size_t{0}, size_t{8}, size_t{16}, size_t{24}, size_t{kRecordSize - 8}}) {
+      uint64_t a, b;
+      std::memcpy(&a, record + at, 8);
+      std::memcpy(&b, padded_ + at, 8);
+      diff |= a ^ b;
+    }
+    if (diff == 0) return true;
+    if ((diff & ~0x2020202020202020ULL) != 0) return false;
+    return recordNameIs(std::string_view(record, kRecordSize), name_);
+  }
+
+ private:
+  std::string_view name_;
+  bool possible_ = false;
+  char padded_[kRecordSize] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                               ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                               ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+};
+
 }  // namespace
 
 int64_t recordCountForLength(int64_t length) { return (length + kRecordSize / 2) / kRecordSize; }
@@ -33,7 +75,7 @@ std::string recordName(std::string_view record) {
 
 bool recordNameIs(std::string_view record, std::string_view name) {
   const size_t n = name.size();
-  if (n > record.size() || (n > 0 && record[n - 1] == ' ') || (n < record.size() && record[n] != ' '))
+  if (n == 0 || n > record.size() || record[n - 1] == ' ' || (n < record.size() && record[n] != ' '))
     return false;
   for (size_t i = 0; i < n; ++i) {
     // ProperCase letter by letter: small, capital at the start and after
@@ -46,8 +88,20 @@ bool recordNameIs(std::string_view record, std::string_view name) {
   return record.find_first_not_of(' ', n) == std::string_view::npos;
 }
 
-AccessList::AccessList(const DosFiles& files, std::string listPath)
-    : files_(files), listPath_(std::move(listPath)) {}
+AccessList::AccessList(const DosFiles& files, std::string listPath, TickSource* clock)
+    : files_(files), listPath_(std::move(listPath)), clock_(clock) {}
+
+RecordFile AccessList::lockList(Door& door) {
+  if (clock_ == nullptr) return files_.LockRecords(listPath_, [&] { door.TickPause(kLockRetryTicks); });
+  const uint32_t start = clock_->Ticks();
+  return files_.LockRecords(listPath_, [&] {
+    if ((clock_->Ticks() + kTicksPerDay - start) % kTicksPerDay >= kListTurnTicks)
+      throw DosError{kPermissionDenied};
+    door.TickPause(kLockRetryTicks);
+    door.PollHotKeys();
+    door.UpdateClock();
+  });
+}
 
 int64_t AccessList::countRecords() {
   RecordFile list = files_.OpenRecords(listPath_);
@@ -56,16 +110,35 @@ int64_t AccessList::countRecords() {
   return count;
 }
 
-bool AccessList::contains(std::string_view name) {
+std::string ListDamage::text(std::string_view listPath) const {
+  if (!partialRecord && !lineBreak) return {};
+  std::string what = partialRecord ? "its size is not a whole number of records" : "";
+  if (lineBreak) what += std::string(what.empty() ? "" : ", ") + "a record holds CR or LF";
+  return "the list " + std::string(listPath) + " is damaged (" + what + "): run gatewd-list check";
+}
+
+bool AccessList::contains(std::string_view callerName, ListDamage* damage) {
+  const std::string_view name = TrimTrailingBlanks(callerName);
   RecordFile list = files_.OpenRecords(listPath_);
-  const int64_t n = recordCountForLength(list.Length());
+  const int64_t length = list.Length();
+  const int64_t n = recordCountForLength(length);
+  if (damage != nullptr) damage->partialRecord = length % kRecordSize != 0;
+  const NameMatcher match(name);
+  if (!match.Possible() && damage == nullptr) {
+    list.Close();
+    return false;
+  }
   std::string block;
   bool found = false;
   for (int64_t first = 1; first <= n && !found; first += kBlockRecords) {
     readBlock(list, first, std::min(kBlockRecords, n - first + 1), block);
     const std::string_view records = block;
+    if (damage != nullptr && !damage->lineBreak)
+      damage->lineBreak = std::memchr(records.data(), '\r', records.size()) != nullptr ||
+                          std::memchr(records.data(), '\n', records.size()) != nullptr;
+    if (!match.Possible()) continue;  // read on only for the damage
     for (size_t at = 0; at < records.size() && !found; at += kRecordSize)
-      found = recordNameIs(records.substr(at, kRecordSize), name);
+      found = match.Matches(records.data() + at);
   }
   list.Close();
   return found;
@@ -100,9 +173,10 @@ int64_t AccessList::appendName(const std::function<std::string()>& askName, Door
   RecordFile list = files_.OpenRecords(listPath_);
   const std::string name = askName();
   list.Close();
+  if (TrimTrailingBlanks(name).empty()) return 0;
   // The number is fixed in turn: an add or a removal on another node may
   // have changed the list while the name was typed.
-  RecordFile locked = files_.LockRecords(listPath_, [&] { door.TickPause(kLockRetryTicks); });
+  RecordFile locked = lockList(door);
   const int64_t k = recordCountForLength(locked.Length()) + 1;
   locked.Write(k, name);
   locked.Close();
@@ -115,12 +189,13 @@ int64_t AccessList::appendName(const std::function<std::string()>& askName, Door
 // one. Only a removal that leaves no record deletes the list. The lock is
 // held from before the copy is made until the copy has taken the list's
 // place, so no other add or removal falls between.
-void AccessList::removeRecord(std::string_view name, Door& door, const std::function<void()>& replacing) {
+bool AccessList::removeRecord(std::string_view name, Door& door, const std::function<void()>& replacing) {
   const char* copyName = files_.SameFile(listPath_, kListCopyName) ? kOtherListCopyName : kListCopyName;
   close();
-  RecordFile list = files_.LockRecords(listPath_, [&] { door.TickPause(kLockRetryTicks); });
+  RecordFile list = lockList(door);
   RecordFile copy = files_.CreateRecords(copyName);
   const int64_t n = recordCountForLength(list.Length());
+  const NameMatcher match(name);
   std::string block;
   int64_t written = 0;  // bytes
   bool found = false;
@@ -128,8 +203,8 @@ void AccessList::removeRecord(std::string_view name, Door& door, const std::func
     readBlock(list, first, std::min(kBlockRecords, n - first + 1), block);
     const std::string_view records = block;
     size_t cut = records.size();
-    for (size_t at = 0; at < records.size() && !found; at += kRecordSize)
-      if (recordNameIs(records.substr(at, kRecordSize), name)) {
+    for (size_t at = 0; at < records.size() && !found && match.Possible(); at += kRecordSize)
+      if (match.Matches(records.data() + at)) {
         found = true;
         cut = at;
       }
@@ -146,14 +221,15 @@ void AccessList::removeRecord(std::string_view name, Door& door, const std::func
   door.TickPause(kRemovalPauseTicks);
   if (!found) {  // removed by another door meanwhile: the list stays
     files_.Delete(copyName);
-    return;
+    return false;
   }
   if (written == 0) {
     files_.Delete(listPath_);
     files_.Delete(copyName);
-    return;
+    return true;
   }
   files_.Replace(copyName, listPath_);
+  return true;
 }
 
 bool AccessList::exists() const { return files_.FEXIST(listPath_); }

@@ -9,8 +9,13 @@
 //   appendName              a new record after the last
 //   removeRecord            the list without one record, never lost meanwhile
 //
-// An add and a removal on one list take turns through an advisory lock on
-// the list file; readers (the check, the count, the view) never wait for it.
+// An add and a removal on one list take turns through an advisory write
+// lock on the list file; readers (the check, the count, the view) never wait
+// for it. With the session's clock, the wait for a turn runs the session's
+// supervision (the sysop's keys, the carrier, the time limit; signals end
+// it in the idle wait as anywhere else) and gives up after 30 seconds with
+// error 70, the list untouched: a node that holds the lock for good (a
+// stopped door, a reader's lock) cannot hold up the call.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +24,7 @@
 #include <string_view>
 
 #include "door/Door.h"
+#include "platform/Ticks.h"
 #include "platform/files/DosFiles.h"
 
 namespace gw {
@@ -33,17 +39,37 @@ int64_t recordCountForLength(int64_t length);
 // The text of a record without trailing blanks, in proper case.
 std::string recordName(std::string_view record);
 
-// recordName(record) == name, compared in place.
+// recordName(record) == name, compared in place; an empty name matches no
+// record, not even a blank one.
 bool recordNameIs(std::string_view record, std::string_view name);
+
+// What the streaming check notices of a damaged list on its way, at no
+// cost beyond the blocks it reads anyway (up to the match): a size that is
+// no whole number of records, a record that holds CR or LF (a list edited
+// as text). The verdict does not change; the sysop is told.
+struct ListDamage {
+  bool partialRecord = false;
+  bool lineBreak = false;
+  // "" when whole; else what is wrong and what to run.
+  std::string text(std::string_view listPath) const;
+};
+
+// How long a change waits for its turn on the list: 30 seconds.
+inline constexpr uint32_t kListTurnTicks = 546;
 
 class AccessList {
  public:
-  AccessList(const DosFiles& files, std::string listPath);
+  // `clock`: the session's; without one a wait for the lock is plain tick
+  // pauses without an end (the list on its own, in tests).
+  AccessList(const DosFiles& files, std::string listPath, TickSource* clock = nullptr);
 
   int64_t countRecords();
-  // Some record's recordName equals `name`. A file too short for a whole
-  // record (under 18 bytes) holds none.
-  bool contains(std::string_view name);
+  // Some record's recordName equals `callerName` without its trailing
+  // blanks (a one-word handle). A file too short for a whole record (under
+  // 18 bytes) holds none; a caller without a name is on no list. `damage`,
+  // when given, gets what the check saw wrong with the list (nothing said
+  // when all is well): see ListDamage.
+  bool contains(std::string_view callerName, ListDamage* damage = nullptr);
 
   // Held open by the menu while it steps through the records.
   int64_t open();                      // opens (creating when missing); the record count
@@ -53,27 +79,31 @@ class AccessList {
 
   // Opens the list, asks `askName` for the name (already in proper case)
   // while it is open, and then, in turn with other adds and removals
-  // (waiting in tick pauses, nothing said), writes it as a blank-filled
-  // 35-byte record after the records the list holds by then (count + 1),
-  // and closes. Gives the record's number.
+  // (waiting as above, nothing said), writes it as a blank-filled 35-byte
+  // record after the records the list holds by then (count + 1), and
+  // closes. Gives the record's number; an empty or all-blank name is
+  // not stored and gives 0.
   int64_t appendName(const std::function<std::string()>& askName, Door& door);
 
   // Rewrites the list without the first record whose recordName is `name`,
   // through GATE-LST.TMP in the current directory; closes the list held
-  // open first. Waits for its turn (in tick pauses, nothing said), finds
+  // open first. Waits for its turn (as appendName does), finds
   // the record again, copies the others, pauses 36 ticks and puts the copy
   // in the list's place atomically, so that the list is at every moment
   // the old one or the new one; when no record is left it is deleted, and
-  // when the name is gone meanwhile the list stays as it is. `replacing`,
-  // when given, is told once the copying loop has ended.
-  void removeRecord(std::string_view name, Door& door, const std::function<void()>& replacing = {});
+  // when the name is gone meanwhile the list stays as it is (gives false).
+  // `replacing`, when given, is told once the copying loop has ended.
+  bool removeRecord(std::string_view name, Door& door, const std::function<void()>& replacing = {});
 
   // FEXIST on the list path.
   bool exists() const;
 
  private:
+  RecordFile lockList(Door& door);
+
   const DosFiles& files_;
   std::string listPath_;
+  TickSource* clock_;
   RecordFile file_;
   int64_t records_ = 0;  // the count when opened
   // The block of records readRecord serves from: records first_ to

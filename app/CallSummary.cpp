@@ -89,7 +89,9 @@ std::string failureText(int number, unsigned line, const RunState& run) {
 std::string callSummary(const RunState& run, const ProgramExit& exit) {
   std::string who = run.caller.empty() ? "no caller" : run.caller;
   if (!run.line.empty()) who += " on " + run.line;
-  return who + ": " + callOutcome(run, exit) + ", return code " + NumberText(exit.code);
+  std::string line = who + ": " + callOutcome(run, exit) + ", return code " + NumberText(exit.code);
+  if (!run.listDamage.empty()) line += "; " + run.listDamage;
+  return line;
 }
 
 }  // namespace gw

@@ -14,12 +14,13 @@ namespace {
 
 constexpr size_t kPcBoardBytes = 127;
 
-// The first `count` lines; a shorter file raises 62.
+// The first `count` lines; a shorter file raises 62. Lines that read as
+// UTF-8 together (a host that writes UTF-8) come in code page 437.
 std::vector<std::string> readLines(const DosFiles& files, std::string_view path, int count) {
   TextFile file = files.OpenText(path);
   std::vector<std::string> lines(1);  // lines[1] is line 1
   for (int i = 1; i <= count; ++i) lines.push_back(file.ReadLine());
-  return lines;
+  return inCodePage437(std::move(lines));
 }
 
 std::string lastChar(const std::string& line) { return line.empty() ? "" : line.substr(line.size() - 1); }
@@ -176,8 +177,11 @@ std::optional<DoorSession> readKind(DropFileKind kind, const DosFiles& files, st
 
 }  // namespace
 
-DropFileKind dropFileKind(std::string_view p) {
-  auto contains = [&](std::string_view word) { return p.find(word) != std::string_view::npos; };
+DropFileKind dropFileKind(std::string_view dropPath) {
+  // The file name alone: a directory (transfer/SF, callinfo/) never decides.
+  const size_t slash = dropPath.find_last_of("\\/:");
+  const std::string p = AsciiUpper(dropPath.substr(slash == std::string_view::npos ? 0 : slash + 1));
+  auto contains = [&](std::string_view word) { return p.find(word) != std::string::npos; };
   DropFileKind kind = DropFileKind::None;
   if (contains("DORINFO")) kind = DropFileKind::Dorinfo;
   if (p == "DOOR.SYS") kind = DropFileKind::DoorSys;
@@ -186,9 +190,15 @@ DropFileKind dropFileKind(std::string_view p) {
   if (contains("SF")) kind = DropFileKind::SfDoor;
   if (p == "CHAIN.TXT") kind = DropFileKind::ChainTxt;
   if (p == "PCBOARD.SYS") kind = DropFileKind::PcBoard;
-  const size_t slash = p.find_last_of("\\/:");
-  if (p.substr(slash == std::string_view::npos ? 0 : slash + 1) == "DOOR32.SYS") kind = DropFileKind::Door32;
+  if (p == "DOOR32.SYS") kind = DropFileKind::Door32;
   return kind;
+}
+
+std::string dropFileName(std::string_view typedPath, const DosFiles& files) {
+  if (files.ExistsAsSpelled(typedPath)) return std::string(typedPath);
+  std::string capitals = AsciiUpper(typedPath);
+  if (files.ExistsAsSpelled(capitals)) return capitals;
+  return std::string(typedPath);
 }
 
 DoorSession readDropFile(std::string_view dropPath, Platform& platform, std::string* node) {
@@ -200,7 +210,7 @@ DoorSession readDropFile(std::string_view dropPath, Platform& platform, std::str
   } catch (const DosError&) {
     // Unreadable or shorter than its layout: the same screen as a missing file.
   }
-  if (!session) dropFileError(dropPath, platform);
+  if (!session) dropFileError(AsciiUpper(dropPath), platform);
   return *session;
 }
 

@@ -1,6 +1,7 @@
-// The BBS drop file: its kind, told from the path alone, and the readers of
-// the eight layouts. Runs before the framework starts, so its one screen,
-// the drop-file error screen, is plain output to the local console.
+// The BBS drop file: its kind, told from its file name alone, the name it is
+// read under, and the readers of the eight layouts. Runs before the
+// framework starts, so its one screen, the drop-file error screen, is plain
+// output to the local console.
 #pragma once
 
 #include <optional>
@@ -25,16 +26,23 @@ enum class DropFileKind {
   Door32 = 8,    // DOOR32.SYS, in any directory
 };
 
-// The seven tests on the path, in order, a later success replacing an
-// earlier one, then DOOR32.SYS as the last component of the path. Does not
-// look at the disk.
+// The seven tests, in order, a later success replacing an earlier one, then
+// DOOR32.SYS, all on the last component of the path in capitals: the file's
+// name decides, never a directory's. Does not look at the disk.
 DropFileKind dropFileKind(std::string_view dropPath);
 
-// Reads the drop file at `dropPath` (capitals). A missing file, a path of no
-// known kind, a file that cannot be opened, one shorter than its layout or
-// a malformed DOOR32.SYS shows the drop-file error screen on the local
-// console and throws ProgramExit{0}. `node`, when given, gets the node
-// number the file names (DOOR32.SYS), else stays as it is.
+// The name to read the drop file under: as the BBS spelled it when a file
+// has exactly that name, else in capitals when one has that, else as
+// spelled, matched whatever the case. A twin in other letters planted
+// beside the BBS's own file never wins.
+std::string dropFileName(std::string_view typedPath, const DosFiles& files);
+
+// Reads the drop file at `dropPath` (any case; the screen shows it in
+// capitals). A missing file, a path of no known kind, a file that cannot be
+// opened, one shorter than its layout or a malformed DOOR32.SYS shows the
+// drop-file error screen on the local console and throws ProgramExit{0}.
+// `node`, when given, gets the node number the file names (DOOR32.SYS),
+// else stays as it is.
 DoorSession readDropFile(std::string_view dropPath, Platform& platform, std::string* node = nullptr);
 
 // How a DOOR32.SYS hands the caller's line down: comm type 0 local, 1 the

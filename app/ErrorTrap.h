@@ -54,6 +54,7 @@ struct RunState {
   std::string failure = {};    // the trapped failure: "error 53 in line 200 (...)"
   std::string configPath = {}; // the files the sections work on, once known
   std::string listPath = {};
+  std::string listDamage = {};  // what the check saw wrong with the list, or empty
 };
 
 // "Gate-Wd ERROR  53  AT LINE  200  ON 12-22-2026 AT 21:05:09" (without the

@@ -42,20 +42,6 @@ ProgramExit trapFailure(Door& door, Platform& platform, RunState& run, const Dos
   return ProgramExit{0};  // DoorShutdown does not return
 }
 
-// Endings that would give 0 but must not let the BBS go on to the protected
-// door. A refused caller leaves through GATEEXIT's 1; when that cannot be
-// started, or the call ends another way once the refusal is on the screen,
-// the door gives the 1 itself. In allow mode only a caller who was let in
-// (or the moderator leaving the menu) may end with 0: a failure or an
-// interrupted check must not open the door to everyone. A caller the sysop
-// hung up on is not to go on either, even where the line could not be
-// dropped (a pseudo-terminal).
-bool keptOut(const RunState& run, const ProgramExit& exit) {
-  if (run.refusalShown) return true;
-  if (exit.ending == Ending::kSysopHangUp) return true;
-  return run.allowMode && !run.letIn;
-}
-
 }  // namespace
 
 ProgramExit RunGateWd(Platform& platform, std::string_view commandTail) {
@@ -63,11 +49,12 @@ ProgramExit RunGateWd(Platform& platform, std::string_view commandTail) {
   return RunGateWd(platform, commandTail, run);
 }
 
-ProgramExit RunGateWd(Platform& platform, std::string_view commandTail, RunState& run) {
+ProgramExit RunGateWd(Platform& platform, std::string_view commandTail, RunState& run,
+                      std::string_view typedTail) {
   Door door(platform);
   ProgramExit exit{0};
   try {
-    runStartup(platform, door, commandTail, run);
+    runStartup(platform, door, commandTail, run, typedTail);
   } catch (ProgramExit& e) {
     exit = std::move(e);
   } catch (const DosError& e) {
@@ -75,8 +62,39 @@ ProgramExit RunGateWd(Platform& platform, std::string_view commandTail, RunState
   } catch (const std::bad_alloc&) {
     exit = trapFailure(door, platform, run, DosError{kOutOfMemory});
   }
-  if (exit.code == 0 && keptOut(run, exit)) exit.code = 1;
+  exit.code = returnCode(run, exit);
   return exit;
+}
+
+// A refused caller leaves through GATEEXIT's 1; when that cannot be started,
+// or the call ends another way once the refusal is on the screen, the door
+// gives the 1 itself. A caller who is gone or out of time has no one to
+// serve at the protected door, and one the sysop hung up on is not to go on
+// even where the line could not be dropped (a pseudo-terminal). In allow
+// mode the list names the only callers let in, so a failure or an
+// interrupted check must not open the door to everyone.
+int returnCode(const RunState& run, const ProgramExit& exit) {
+  switch (exit.ending) {
+    case Ending::kTimeLimit:
+    case Ending::kInactivity:
+    case Ending::kCarrierLost:
+    case Ending::kSysopHangUp:
+    case Ending::kSignal:
+      return 1;
+    case Ending::kNormal:
+    case Ending::kSysopExit:
+    case Ending::kNoLine:
+      break;
+  }
+  if (exit.code != 0 || run.refusalShown) return 1;
+  if (run.letIn) return 0;
+  return run.allowMode ? 1 : 0;
+}
+
+int failureReturnCode(std::string_view commandTail, const DosFiles& files, const ProgramExit& exit) {
+  RunState run;
+  run.allowMode = configReadsAsAllowMode(commandTail, files);
+  return returnCode(run, exit);
 }
 
 }  // namespace gw

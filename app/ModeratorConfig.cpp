@@ -1,17 +1,18 @@
 #include "app/ModeratorConfig.h"
 
 #include "platform/Dos.h"
+#include "platform/Text.h"
 
 namespace gw {
 
 ModeratorConfig readModeratorConfig(std::string_view path, const DosFiles& files) {
   TextFile file = files.OpenText(path);
-  ModeratorConfig config;
-  config.moderatorName = file.ReadLine();
-  config.listPath = file.ReadLine();
-  config.spareLine = file.ReadLine();
-  config.modeText = file.ReadLine();
-  return config;
+  std::vector<std::string> lines;
+  for (int i = 0; i < 4; ++i) lines.push_back(file.ReadLine());
+  // Written in UTF-8 (an accented moderator typed on a modern system): the
+  // names compare in code page 437, as the list and the drop file hold them.
+  lines = inCodePage437(std::move(lines));
+  return ModeratorConfig{std::move(lines[0]), std::move(lines[1]), std::move(lines[2]), std::move(lines[3])};
 }
 
 AccessMode accessMode(const ModeratorConfig& config) {
@@ -26,7 +27,8 @@ bool readsAsAllowMode(const ModeratorConfig& config) {
 }
 
 bool isModerator(const DoorSession& session, const ModeratorConfig& config) {
-  return session.callerName == config.moderatorName;
+  const std::string_view caller = TrimTrailingBlanks(session.callerName);
+  return !caller.empty() && caller == config.moderatorName;
 }
 
 std::string moderatorFirstName(const ModeratorConfig& config) {

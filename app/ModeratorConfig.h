@@ -29,8 +29,9 @@ AccessMode accessMode(const ModeratorConfig& config);
 // The mode is allow mode (2); never raises.
 bool readsAsAllowMode(const ModeratorConfig& config);
 
-// The caller is the moderator: the proper-cased caller name equals
-// `moderatorName` exactly.
+// The caller is the moderator: the proper-cased caller name, without its
+// trailing blanks (a one-word handle), equals `moderatorName` exactly. A
+// caller without a name is no one's moderator.
 bool isModerator(const DoorSession& session, const ModeratorConfig& config);
 
 // `moderatorName` up to its first blank, unchanged; the whole name without one.

@@ -1,6 +1,8 @@
 // The moderator's menu and its three actions on the access list.
 #include "app/ModeratorMenu.h"
 
+#include "platform/Text.h"
+
 namespace gw {
 
 namespace {
@@ -70,16 +72,17 @@ void ModeratorMenu(Moderation& m) {
 
 void addName(Moderation& m) {
   m.run.section = section::kAddName;
-  AccessList list(m.platform.Files(), m.config.listPath);
+  AccessList list(m.platform.Files(), m.config.listPath, &m.platform.Clock());
   Door& d = m.door;
   d.BlankLines(2);
   std::string stored;
-  list.appendName(
+  const int64_t k = list.appendName(
       [&] {
         stored = askName(d, "Name to add: ");
         return stored;
       },
       d);
+  if (k == 0) return;  // no name: nothing stored, nothing said
   d.BlankLines(2);
   d.PrintLine(stored + " has been added to the list.");
   d.TickPause(kMessagePause);
@@ -87,23 +90,21 @@ void addName(Moderation& m) {
 
 void removeName(Moderation& m) {
   m.run.section = section::kViewClose;
-  AccessList list(m.platform.Files(), m.config.listPath);
+  AccessList list(m.platform.Files(), m.config.listPath, &m.platform.Clock());
   if (listMissing(m, list)) return;
   m.run.section = section::kRemoveName;
   Door& d = m.door;
   d.BlankLines(2);
-  const std::string target = askName(d, "Name to delete: ");
-  const int64_t count = list.open();
-  bool found = false;
-  for (int64_t k = 1; k <= count && !found; ++k) found = recordNameIs(list.readRecord(k), target);
-  if (!found) {
-    list.close();
-    return;
-  }
+  // A name as a name: blanks typed after it do not count.
+  const std::string target(TrimTrailingBlanks(askName(d, "Name to delete: ")));
+  if (!list.contains(target)) return;
   d.PrintLine(" ");
   d.PrintLine(d.CentreText("Removing " + target + " from bad user file, please wait."));
-  // The removal finds the name again once it has its turn on the list.
-  list.removeRecord(target, d, [&] { m.run.section = section::kReplaceList; });
+  d.Flush();  // the caller reads it while the list is waited for and copied
+  // The removal finds the name again once it has its turn on the list; when
+  // another node removed it first, nothing more is said, as for a name that
+  // was never there.
+  if (!list.removeRecord(target, d, [&] { m.run.section = section::kReplaceList; })) return;
   d.PrintLine(" ");
   d.PrintLine(d.CentreText(target + " has been removed for the list."));
   d.TickPause(kMessagePause);

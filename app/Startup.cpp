@@ -59,13 +59,27 @@ void showUsage(Door& door) {
   for (std::string_view line : kUsage) door.PrintLine(line);
 }
 
-void runStartup(Platform& platform, Door& door, std::string_view tail, RunState& run) {
+bool configReadsAsAllowMode(std::string_view tail, const DosFiles& files) {
   const CommandTail split = splitCommandTail(tail);
+  if (split.slash < 2) return false;
+  try {
+    return readsAsAllowMode(readModeratorConfig(configPathOf(tail, split.slash), files));
+  } catch (const DosError&) {
+    return false;
+  }
+}
+
+void runStartup(Platform& platform, Door& door, std::string_view tail, RunState& run,
+                std::string_view typedTail) {
+  const CommandTail split = splitCommandTail(tail);
+  run.allowMode = configReadsAsAllowMode(tail, platform.Files());
   std::string node;
   DoorSession session = noDropFileSession();
   if (!split.dropPath.empty()) {
+    const bool typed = typedTail.size() == tail.size();
+    const std::string spelled = typed ? std::string(typedTail.substr(split.slash)) : split.dropPath;
     try {
-      session = readDropFile(split.dropPath, platform, &node);
+      session = readDropFile(dropFileName(spelled, platform.Files()), platform, &node);
     } catch (ProgramExit&) {
       run.outcome = "drop file " + split.dropPath + " not found or not recognized";
       throw;

@@ -5,6 +5,7 @@
 //   CommandTail / splitCommandTail   the first "/" and the drop-file path
 //   configPathOf                     the configuration path before the "/"
 //   showUsage                        the screen for a tail without "/"
+//   configReadsAsAllowMode           the mode, read early and quietly
 //   runStartup                       the whole sequence; never returns
 #pragma once
 
@@ -15,6 +16,7 @@
 #include "app/ErrorTrap.h"
 #include "door/Door.h"
 #include "platform/Platform.h"
+#include "platform/files/DosFiles.h"
 
 namespace gw {
 
@@ -31,10 +33,15 @@ std::string configPathOf(std::string_view tail, size_t slash);
 
 void showUsage(Door& door);
 
+// The configuration the tail names reads as allow mode. Read quietly, before
+// anything else, so that every ending knows the mode; a configuration that
+// cannot be read is not allow mode here (the run reports it in its turn).
+bool configReadsAsAllowMode(std::string_view tail, const DosFiles& files);
+
 // Runs the door from its command tail to its end. `run` tells the caller,
 // once the stack has unwound, whether the trap was armed and where the run
-// stood.
+// stood. `typedTail` is the tail before the capitals (empty: `tail` itself).
 [[noreturn]] void runStartup(Platform& platform, Door& door, std::string_view tail,
-                             RunState& run);
+                             RunState& run, std::string_view typedTail = {});
 
 }  // namespace gw

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "platform/Text.h"
+#include "platform/console/Cp437.h"
 
 namespace gw {
 
@@ -146,6 +147,14 @@ std::string ProperCase(std::string_view text) {
     if (c == '\'' || c == ' ' || c == '-' || c == '.') out[i + 1] = AsciiUpper(out[i + 1]);
   }
   return out;
+}
+
+std::vector<std::string> inCodePage437(std::vector<std::string> lines) {
+  std::string whole;
+  for (const std::string& line : lines) whole.append(line).push_back('\n');
+  if (!ReadsAsUtf8(whole)) return lines;
+  for (std::string& line : lines) line = Utf8ToCp437(line);
+  return lines;
 }
 
 std::string NumberText(int64_t n) { return std::to_string(n); }

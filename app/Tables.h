@@ -7,11 +7,13 @@
 //   fillDoorMessages, fillDoorSettings   the 37 messages and 20 settings
 //   emulationLabel, multitaskerLabel, writeLabel   the status-line labels
 //   ProperCase, NumberText, leadingNumber          text helpers
+//   inCodePage437                    an outside file's lines, UTF-8 converted
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "door/Door.h"
 
@@ -52,6 +54,10 @@ void writeLabel(std::string& entry, int column, std::string_view label);
 
 // Every A-Z small, then a-z capital at the start and after ' - . or blank.
 std::string ProperCase(std::string_view text);
+// The lines of one file from outside (a drop file, the configuration) in
+// code page 437: converted when together they read as UTF-8, else as they
+// are, so that one stray code page 437 byte keeps the whole file as written.
+std::vector<std::string> inCodePage437(std::vector<std::string> lines);
 // Decimal, no blanks, minus sign when negative.
 std::string NumberText(int64_t n);
 // The number a text begins with: leading blanks skipped, then an optional

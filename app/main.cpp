@@ -37,10 +37,11 @@ void tellSysop(const gw::RunState& run, const gw::ProgramExit& end, const std::s
 // A DOOR32.SYS hands the line down by its descriptor: checked before the
 // door opens any descriptor of its own (so that a handle not open is never
 // taken for one of ours), and before the host chooses the local console,
-// which must never be that line.
-void nameHandedLine(const std::string& tail, gw::HostConfig& config) {
+// which must never be that line. The file is found as the BBS spelled it.
+void nameHandedLine(const std::string& typedTail, gw::HostConfig& config) {
+  const gw::DosFiles files(config.drives);
   const std::optional<gw::Door32Line> line =
-      gw::readDoor32Line(gw::splitCommandTail(tail).dropPath, gw::DosFiles(config.drives));
+      gw::readDoor32Line(gw::dropFileName(gw::splitCommandTail(typedTail).dropPath, files), files);
   if (!line) return;
   config.knownPort = line->commType == 0 ? 0 : 1;
   if (line->commType == 0) return;
@@ -70,18 +71,19 @@ int main(int argc, char** argv, char** envp) {
     return 0;
   }
   const std::string tail = gw::commandTail(argc, argv);
+  const std::string typedTail = gw::typedCommandTail(argc, argv);
   gw::HostConfig config = gw::ReadHostConfig(envp);
   gw::ProgramExit end{0};
   gw::RunState run;
   bool quiet = false;
   try {
-    nameHandedLine(tail, config);
+    nameHandedLine(typedTail, config);
     {
       gw::HostPlatform platform(config);
       platform.Process().SetLastWords(
           [&] { tellSysop(run, gw::ProgramExit{1}, config.log, platform.StderrIsLine()); });
       try {
-        end = gw::RunGateWd(platform, tail, run);
+        end = gw::RunGateWd(platform, tail, run, typedTail);
       } catch (...) {
         quiet = platform.StderrIsLine();
         throw;
@@ -93,10 +95,13 @@ int main(int argc, char** argv, char** envp) {
       end.message = std::string(gw::kProgramName) + ": COM1 cannot be opened: " + unusable->second;
   } catch (const gw::ProgramExit& e) {
     end = e;
+    end.code = gw::failureReturnCode(tail, gw::DosFiles(config.drives), end);
   } catch (const gw::DosError& e) {
-    end = {0, std::string(gw::kProgramName) + ": error " + std::to_string(e.number)};
+    end = {gw::failureReturnCode(tail, gw::DosFiles(config.drives)),
+           std::string(gw::kProgramName) + ": error " + std::to_string(e.number)};
   } catch (const std::exception& e) {
-    end = {0, std::string(gw::kProgramName) + ": " + e.what()};
+    end = {gw::failureReturnCode(tail, gw::DosFiles(config.drives)),
+           std::string(gw::kProgramName) + ": " + e.what()};
   }
   // A sysop's terminal that stopped reading must not hold up the ending.
   if (!end.message.empty() && !quiet) gw::WriteWithoutWaiting(2, gw::Cp437Lines(end.message + "\r\n"));

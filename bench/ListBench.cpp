@@ -11,12 +11,14 @@
 //                 with the caller's padded name (memcmp)
 //   list_contains the check's own work (AccessList::contains); `peak_kib`
 //                 is how far the resident set grew above where it started
+//   (check_floor and list_contains also on an adversarial list: every name
+//   the caller's length, differing from it in the last letter)
 //   view_list     the moderator pages through the whole list, Y at every
 //                 "Continue [Y/n]? "
 //   remove_last   the moderator removes the last record: the list is
 //                 searched to its end and copied without it
-//   remove_floor  the file read, copied to a new file, synced and renamed
-//                 over the list
+//   remove_floor  the file read, copied to a new file, synced, renamed
+//                 over the list and the directory synced
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -38,11 +40,24 @@ namespace {
 using gw::bench::kNamesPerPage;
 
 // A door directory as the current directory, for the length of one benchmark.
+// Every name "John Do" and a last letter other than e: as long as the
+// caller John Doe's name and alike up to its last letter.
+std::string AdversarialList(int64_t records) {
+  std::string list;
+  list.reserve(static_cast<size_t>(records) * gw::kRecordSize);
+  for (int64_t k = 0; k < records; ++k) {
+    char last = static_cast<char>('a' + k % 25);
+    if (last >= 'e') ++last;
+    list += gw::test::Record(std::string("John Do") + last);
+  }
+  return list;
+}
+
 class DoorDirectory {
  public:
-  explicit DoorDirectory(int64_t records) {
+  explicit DoorDirectory(int64_t records, bool adversarial = false) {
     dir_.Write("GATEWD1.CFG", gw::test::Config());
-    list_ = gw::bench::LongList(records);
+    list_ = adversarial ? AdversarialList(records) : gw::bench::LongList(records);
     RestoreList();
   }
 
@@ -82,7 +97,7 @@ void BM_AccessCheck(benchmark::State& state) {
 constexpr size_t kFloorBlock = 8192 * gw::kRecordSize;
 
 void BM_CheckFloor(benchmark::State& state) {
-  const DoorDirectory dir(state.range(0));
+  const DoorDirectory dir(state.range(0), state.range(1) != 0);
   const std::string target = gw::test::Record("John Doe");
   std::vector<char> block(kFloorBlock);
   int64_t matches = 0;
@@ -108,7 +123,7 @@ long StatusKib(const char* field) {
 }
 
 void BM_ListContains(benchmark::State& state) {
-  const DoorDirectory dir(state.range(0));
+  const DoorDirectory dir(state.range(0), state.range(1) != 0);
   const gw::DosFiles files;
   gw::AccessList list(files, "GATEWD.LST");
   bool found = false;
@@ -165,6 +180,9 @@ void BM_RemoveFloor(benchmark::State& state) {
     ::close(out);
     ::close(in);
     std::rename("GATE-LST.TMP", "GATEWD.LST");
+    const int here = ::open(".", O_RDONLY | O_DIRECTORY);
+    ::fsync(here);
+    ::close(here);
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
@@ -172,8 +190,13 @@ void BM_RemoveFloor(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_AccessCheck)->Name("access_check")->Arg(10)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CheckFloor)->Name("check_floor")->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ListContains)->Name("list_contains")->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+// The second argument: 1 for the adversarial list.
+BENCHMARK(BM_CheckFloor)->Name("check_floor")->ArgNames({"records", "adversarial"})
+    ->Args({100000, 0})->Args({1000000, 0})->Args({10000000, 0})->Args({1000000, 1})->Args({10000000, 1})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListContains)->Name("list_contains")->ArgNames({"records", "adversarial"})
+    ->Args({1000, 0})->Args({1000000, 0})->Args({10000000, 0})->Args({1000000, 1})->Args({10000000, 1})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ViewList)->Name("view_list")->Arg(10)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RemoveLast)->Name("remove_last")->Arg(10)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RemoveFloor)->Name("remove_floor")->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);

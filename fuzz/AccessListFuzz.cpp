@@ -44,10 +44,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int64_t k = 1; k <= n; ++k) {
     const std::string record(list.readRecord(k));
     Check(record == RecordOf(file, k));
-    Check(gw::recordNameIs(record, gw::recordName(record)));
+    // A blank record names no one.
+    Check(gw::recordNameIs(record, gw::recordName(record)) == !gw::recordName(record).empty());
   }
   list.close();
-  for (int64_t k = 1; k <= n && k <= 50; ++k) Check(list.contains(gw::recordName(RecordOf(file, k))));
+  for (int64_t k = 1; k <= n && k <= 50; ++k) {
+    const std::string name = gw::recordName(RecordOf(file, k));
+    Check(list.contains(name) == !name.empty());
+  }
 
   gw::fake::FakePlatform platform;
   gw::Door door(platform);
@@ -59,8 +63,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       int64_t k = 1;
       while (gw::recordName(RecordOf(file, k)) != name) ++k;
       gw::fuzz::WriteFile(gw::kListCopyName, "stale");
-      list.removeRecord(name, door);
+      const bool removed = list.removeRecord(name, door);
+      Check(removed == !name.empty());
       Check(!files.FEXIST(gw::kListCopyName));
+      if (!removed) {
+        Check(ReadBack() == file);
+        break;
+      }
       if (n == 1) {
         Check(!files.FEXIST(kList));
         break;
@@ -73,7 +82,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     case 2: {  // append a name, cut and filled to one record
       const std::string name(op / 3 % 50, 'N');
-      Check(list.appendName([&] { return name; }, door) == n + 1);
+      // No name is no record.
+      Check(list.appendName([&] { return name; }, door) == (name.empty() ? 0 : n + 1));
+      if (name.empty()) {
+        Check(ReadBack() == file);
+        break;
+      }
       // Record n + 1 starts at 35 n: a shorter file gets a hole of zero
       // bytes before it, the bytes of a longer one are covered.
       std::string expected(file.substr(0, static_cast<size_t>(n) * gw::kRecordSize));

@@ -23,7 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(config.moderatorName.compare(0, first.size(), first) == 0 && first.find(' ') == std::string::npos);
   gw::DoorSession session;
   session.callerName = config.moderatorName;
-  Check(gw::isModerator(session, config));
+  // A moderator without a name, or one whose line ends in blanks, is no caller's.
+  const std::string& moderator = config.moderatorName;
+  Check(gw::isModerator(session, config) == (!moderator.empty() && moderator.back() != ' '));
   try {
     const gw::AccessMode mode = gw::accessMode(config);
     Check(mode == gw::AccessMode::Deny || mode == gw::AccessMode::Allow);

@@ -1,5 +1,7 @@
 #include "platform/console/Cp437.h"
 
+#include <utility>
+
 namespace gw {
 
 namespace {
@@ -66,30 +68,62 @@ int Cp437FromCodePoint(char32_t cp) {
   return -1;
 }
 
-// ------------------------------------------------------------ UTF-8 input
+namespace {
 
-std::string Utf8ToCp437(std::string_view utf8) {
+// The character at `at` and its length in bytes; length 0 for a byte that
+// does not start a well-formed sequence (overlong forms, surrogates and
+// code points past 10FFFFh included).
+std::pair<char32_t, size_t> NextCodePoint(std::string_view text, size_t at) {
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(at);
+  if (lead < 0x80) return {lead, 1};
+  size_t length = 0;
+  char32_t cp = 0;
+  char32_t least = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, cp = lead & 0x1F, least = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, cp = lead & 0x0F, least = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, cp = lead & 0x07, least = 0x10000;
+  } else {
+    return {0, 0};
+  }
+  if (at + length > text.size()) return {0, 0};
+  for (size_t i = 1; i < length; ++i) {
+    if ((byte(at + i) & 0xC0) != 0x80) return {0, 0};
+    cp = (cp << 6) | (byte(at + i) & 0x3F);
+  }
+  if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {0, 0};
+  return {cp, length};
+}
+
+}  // namespace
+
+bool ReadsAsUtf8(std::string_view text) {
+  bool high = false;
+  for (size_t at = 0; at < text.size();) {
+    const size_t length = NextCodePoint(text, at).second;
+    if (length == 0) return false;
+    high = high || length > 1;
+    at += length;
+  }
+  return high;
+}
+
+std::string Utf8ToCp437(std::string_view text) {
+  if (!ReadsAsUtf8(text)) return std::string(text);
   std::string out;
-  out.reserve(utf8.size());
-  for (size_t i = 0; i < utf8.size();) {
-    const auto b = static_cast<uint8_t>(utf8[i]);
-    const size_t length = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
-    char32_t cp = length == 1 ? b : length == 2 ? (b & 0x1F) : length == 3 ? (b & 0x0F) : (b & 0x07);
-    size_t k = 1;
-    for (; length > 1 && k < length && i + k < utf8.size(); ++k) {
-      const auto next = static_cast<uint8_t>(utf8[i + k]);
-      if ((next & 0xC0) != 0x80) break;
-      cp = (cp << 6) | (next & 0x3F);
-    }
-    if (length == 0 || k < length) {  // not UTF-8: this byte alone
-      out += '?';
-      ++i;
+  out.reserve(text.size());
+  for (size_t at = 0; at < text.size();) {
+    const auto [cp, length] = NextCodePoint(text, at);
+    at += length;
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
       continue;
     }
-    // Control characters stay themselves, so that a caller can refuse them.
-    const int byte = cp < 0x20 || cp == 0x7F ? static_cast<int>(cp) : Cp437FromCodePoint(cp);
-    out += byte < 0 ? '?' : static_cast<char>(byte);
-    i += length;
+    const int b = Cp437FromCodePoint(cp);
+    out += b < 0 ? '?' : static_cast<char>(b);
   }
   return out;
 }

@@ -21,9 +21,16 @@ std::string Cp437Lines(std::string_view bytes);
 // typed character that the PC cannot type).
 int Cp437FromCodePoint(char32_t cp);
 
-// UTF-8 text (a drop file's, a configuration's, a shell's) in code page 437:
-// each character as the byte Cp437FromCodePoint gives, "?" for one that has
-// none and for each byte that is not UTF-8.
-std::string Utf8ToCp437(std::string_view utf8);
+// Text from outside the door (a drop file, the configuration) is taken as
+// UTF-8 when it is valid UTF-8 and holds a byte of 80h or above: code page
+// 437 text never is in practice, since its letters 80h-A5h cannot start a
+// UTF-8 sequence.
+bool ReadsAsUtf8(std::string_view text);
+// Such text in code page 437: each character as the byte whose glyph it is,
+// ASCII as itself; a character the PC has no glyph for becomes "?", one
+// byte for one character, so that it still shows that something stood
+// there and never matches a name by accident of being left out. Text that
+// does not read as UTF-8 comes back unchanged.
+std::string Utf8ToCp437(std::string_view text);
 
 }  // namespace gw

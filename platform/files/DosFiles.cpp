@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -368,7 +367,7 @@ DosFiles::DosFiles() = default;
 
 DosFiles::DosFiles(DriveMap drives) : drives_(std::move(drives)) {}
 
-DosFiles::Resolved DosFiles::Resolve(std::string_view dosName) const {
+DosFiles::Resolved DosFiles::Resolve(std::string_view dosName, bool anyCase) const {
   Resolved out;
   std::string_view rest = dosName;
   std::string cur;  // empty: the current directory
@@ -399,7 +398,7 @@ DosFiles::Resolved DosFiles::Resolve(std::string_view dosName) const {
       continue;
     }
     std::string found;
-    for (const std::string& entry : ListDirectory(cur)) {
+    for (const std::string& entry : anyCase ? ListDirectory(cur) : std::vector<std::string>()) {
       if (SameIgnoringCase(entry, part)) {
         found = entry;
         break;
@@ -489,8 +488,14 @@ RecordFile DosFiles::LockRecords(std::string_view dosName, const std::function<v
   const Resolved r = Resolve(dosName);
   for (;;) {
     RecordFile file(OpenResolved(dosName, r.path, r.parentMissing, O_RDWR | O_CREAT));
-    while (::flock(file.fd_, LOCK_EX | LOCK_NB) != 0) {
-      if (errno != EWOULDBLOCK && errno != EINTR) RaiseErrno();
+    // A write lock of the open file description: only an account that may
+    // write the list can take it (a reader's read lock still holds it up,
+    // which the caller's wait bounds), and it goes with the descriptor.
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    while (::fcntl(file.fd_, F_OFD_SETLK, &lock) != 0) {
+      if (errno != EAGAIN && errno != EACCES && errno != EINTR) RaiseErrno();
       wait();
     }
     struct stat held, named;
@@ -597,6 +602,13 @@ bool DosFiles::SameFile(std::string_view aDos, std::string_view bDos) const {
   struct stat a, b;
   return ::stat(Resolve(aDos).path.c_str(), &a) == 0 && ::stat(Resolve(bDos).path.c_str(), &b) == 0 &&
          SameInode(a, b);
+}
+
+bool DosFiles::ExistsAsSpelled(std::string_view dosName) const {
+  if (dosName.empty()) return false;
+  const Resolved r = Resolve(dosName, false);
+  struct stat st;
+  return !r.parentMissing && ::stat(r.path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 bool DosFiles::FEXIST(std::string_view dosName) const {

@@ -13,8 +13,8 @@
 // account than this one or root, and the files the door creates for itself
 // are created anew, never through a link.
 //
-//   DosFiles      name resolution, FEXIST, delete, rename, replace, append,
-//                 the list locked for a change
+//   DosFiles      name resolution, FEXIST, ExistsAsSpelled, delete, rename,
+//                 replace, append, the list locked for a change
 //   TextFile      a text file read line by line (CR LF or LF ends a line)
 //   RecordFile    fixed 35-byte records, read and write, also in blocks
 #pragma once
@@ -111,12 +111,14 @@ class DosFiles {
   // Opens for record access; a missing file is created empty.
   virtual RecordFile OpenRecords(std::string_view dosName) const;
   // Opens for record access, for writing (a file the door may not write is
-  // 70) and created when missing, and takes an advisory lock on it that
-  // ends with the descriptor, so that a killed door never leaves it held.
-  // While another process holds it, `wait` runs between tries (the door
-  // pauses there, so that it never blocks). Once locked, the name must still lead to the locked file;
-  // when a replacement or a deletion came first, the file now named is
-  // locked instead.
+  // 70) and created when missing, and takes an advisory write lock of the
+  // open file description on the whole file (so only an account that may
+  // write the list takes it), which ends with the descriptor: a killed door
+  // never leaves it held. While another holds it (or a read lock on it),
+  // `wait` runs between tries (the door pauses there and may end the wait
+  // by raising; it never blocks). Once locked, the name must still lead to
+  // the locked file; when a replacement or a deletion came first, the file
+  // now named is locked instead.
   virtual RecordFile LockRecords(std::string_view dosName, const std::function<void()>& wait) const;
   // Creates a new, empty file for record access, exclusively and never
   // through a link; whatever has the name already (a file, a link) is
@@ -141,13 +143,17 @@ class DosFiles {
   // files included, directories not. An empty name or one longer than 64
   // characters gives false. Never fails.
   bool FEXIST(std::string_view dosName) const;
+  // A file (not a directory) whose every component is spelled as given,
+  // letter case included: no case-blind match stands in for one.
+  bool ExistsAsSpelled(std::string_view dosName) const;
 
  private:
   struct Resolved {
     std::string path;
     bool parentMissing = false;  // a directory on the way does not exist
   };
-  Resolved Resolve(std::string_view dosName) const;
+  // `anyCase` false: components are matched exactly only.
+  Resolved Resolve(std::string_view dosName, bool anyCase = true) const;
   DriveMap drives_;
 };
 

@@ -189,12 +189,12 @@ void TermSignal(DoorProcess& d) { d.Signal(SIGTERM); }
 
 INSTANTIATE_TEST_SUITE_P(
     Calls, Ending,
-    ::testing::Values(EndingCase{"MenuCallerHangsUp", false, CallerHangsUp, false, 0},
+    ::testing::Values(EndingCase{"MenuCallerHangsUp", false, CallerHangsUp, false, 1},
                       EndingCase{"MenuSysopHangsUp", false, SysopHangsUp, true, 1},
                       EndingCase{"MenuSysopExits", false, SysopExits, false, 0},
                       EndingCase{"MenuSysopReturns", false, SysopReturns, false, 0},
-                      EndingCase{"MenuHangUpSignal", false, HangUpSignal, false, 0},
-                      EndingCase{"MenuTermSignal", false, TermSignal, false, 0},
+                      EndingCase{"MenuHangUpSignal", false, HangUpSignal, false, 1},
+                      EndingCase{"MenuTermSignal", false, TermSignal, false, 1},
                       EndingCase{"RefusalSysopExits", true, SysopExits, false, 1},
                       EndingCase{"RefusalCallerHangsUp", true, CallerHangsUp, false, 1},
                       EndingCase{"RefusalSysopHangsUp", true, SysopHangsUp, true, 1}),

@@ -72,14 +72,14 @@ const EndingCase kEndings[] = {
     {"RefusedThroughGateExit", Caller::kListed, "45", true, "continue", PressKey, 1, false, true, true},
     {"ModeratorExits", Caller::kModerator, "45", true, "lection:", ChooseExit, 0, false, true, true},
     {"ErrorTrap", Caller::kOther, "45", false, "", Nothing, 0, false, true, true},
-    {"TimeLimit", Caller::kModerator, "1", true, "", Nothing, 0, true, true, true},
-    {"Inactivity", Caller::kModerator, "45", true, "", Nothing, 0, true, true, true},
+    {"TimeLimit", Caller::kModerator, "1", true, "", Nothing, 1, true, true, true},
+    {"Inactivity", Caller::kModerator, "45", true, "", Nothing, 1, true, true, true},
     {"AltH", Caller::kModerator, "45", true, "lection:", AltH, 1, true, true, true},
     {"AltX", Caller::kModerator, "45", true, "lection:", AltX, 0, false, true, true},
     {"AltR", Caller::kModerator, "45", true, "lection:", AltR, 0, false, true, true},
-    {"LostCarrier", Caller::kModerator, "45", true, "lection:", CallerGone, 0, false, false, true},
-    {"HangUpSignal", Caller::kModerator, "45", true, "lection:", Hup, 0, false, true, true},
-    {"TermSignal", Caller::kModerator, "45", true, "lection:", Term, 0, false, true, true},
+    {"LostCarrier", Caller::kModerator, "45", true, "lection:", CallerGone, 1, false, false, true},
+    {"HangUpSignal", Caller::kModerator, "45", true, "lection:", Hup, 1, false, true, true},
+    {"TermSignal", Caller::kModerator, "45", true, "lection:", Term, 1, false, true, true},
     // Any signal that would kill the door ends it as SIGTERM does: after a
     // refusal with 1, never with a code a BBS script could take for 0.
     {"IntSignalAfterRefusal", Caller::kListed, "45", true, "continue", Int, 1, false, true, true},
@@ -88,7 +88,7 @@ const EndingCase kEndings[] = {
     {"AlarmSignalAfterRefusal", Caller::kListed, "45", true, "continue", Alarm, 1, false, true, true},
     {"PipeSignalAfterRefusal", Caller::kListed, "45", true, "continue", BrokenPipe, 1, false, true, true},
     {"CpuLimitSignalAfterRefusal", Caller::kListed, "45", true, "continue", CpuLimit, 1, false, true, false},
-    {"Usr1Signal", Caller::kModerator, "45", true, "lection:", Usr1, 0, false, true, true},
+    {"Usr1Signal", Caller::kModerator, "45", true, "lection:", Usr1, 1, false, true, true},
 };
 
 struct Param {
@@ -209,7 +209,7 @@ TEST_P(Drops, EndTheCallAsALostCarrier) {
   ASSERT_TRUE(door.CallerSees("Your selection: "));
   const auto dropped = std::chrono::steady_clock::now();
   c.drop(door);
-  EXPECT_EQ(door.Wait(5), 0);
+  EXPECT_EQ(door.Wait(5), 1);  // nobody left for the protected door
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - dropped).count();
   std::printf("figure: %s noticed, door ended %.3f s after the drop\n", c.name, seconds);

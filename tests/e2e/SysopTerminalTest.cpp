@@ -117,7 +117,7 @@ TEST_P(StalledTerminal, SignalEndsTheDoorAtOnce) {
   }
   const auto sent = std::chrono::steady_clock::now();
   door.Signal(c.sig);
-  EXPECT_EQ(door.Wait(3), 0);
+  EXPECT_EQ(door.Wait(3), 1);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
   std::printf("figure: %s ended %.3f s after the signal\n", c.name, seconds);
   door.ConsoleStops(false);
@@ -229,7 +229,7 @@ TEST(SysopTerminal, ClosedStandardInputIsNoKeyboard) {
     EXPECT_FALSE(door.ConsoleSees("Hanging", 0.1));
   }
   door.Signal(SIGTERM);
-  EXPECT_EQ(door.Wait(5), 0);
+  EXPECT_EQ(door.Wait(5), 1);
   EXPECT_TRUE(door.ConsoleRestored());
 }
 

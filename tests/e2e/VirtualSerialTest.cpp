@@ -89,7 +89,7 @@ TEST(VirtualSerialLine, MenuOverASocatPairThenTheLineDrops) {
   ASSERT_TRUE(ReadUntil(caller, seen, "Press a key to continue", 20)) << seen;
 
   line.Kill();
-  EXPECT_EQ(door.Wait(10), 0);
+  EXPECT_EQ(door.Wait(10), 1);
   EXPECT_TRUE(door.ConsoleRestored());
   close(caller);
 }

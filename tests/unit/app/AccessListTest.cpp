@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "app/Tables.h"
 #include "fake/FakePlatform.h"
 #include "platform/Dos.h"
+#include "platform/Text.h"
 #include "support/TempDir.h"
 
 namespace gw {
@@ -48,8 +50,10 @@ TEST(AccessListCount, InPlaceCompareAgreesWithRecordName) {
     const std::string a = record();
     std::string b = a;
     b[(next() >> 8) % 35] = alphabet[(next() >> 8) % alphabet.size()];
-    EXPECT_TRUE(recordNameIs(a, recordName(a))) << a;
-    EXPECT_EQ(recordNameIs(a, recordName(b)), recordName(a) == recordName(b)) << a << "|" << b;
+    // An empty name matches nothing, a blank record included.
+    const bool named = !recordName(a).empty();
+    EXPECT_EQ(recordNameIs(a, recordName(a)), named) << a;
+    EXPECT_EQ(recordNameIs(a, recordName(b)), named && recordName(a) == recordName(b)) << a << "|" << b;
   }
   EXPECT_FALSE(recordNameIs(Record("Ann"), "Ann "));
   EXPECT_FALSE(recordNameIs(Record("Ann"), std::string(36, 'A')));
@@ -81,9 +85,11 @@ TEST_F(AccessListTest, ContainsComparesRecordNames) {
   } const cases[] = {
       {"one byte", "x", {}, {"X", ""}},
       {"seventeen bytes", std::string(17, 'y'), {}, {"Y" + std::string(16, 'y'), ""}},  // no whole record
-      {"a partial record", "Ann" + std::string(17, ' '), {"Ann"}, {"Ann "}},
+      // A one-word handle ("Ann " from a DORINFO1.DEF) is the name Ann.
+      {"a partial record", "Ann" + std::string(17, ' '), {"Ann", "Ann "}, {" Ann"}},
       {"blanks kept in front", Record("  Bob") + Record("CAROL C"), {"  Bob", "Carol C"}, {"Bob", "CAROL C"}},
-      {"an empty record counts", Record("") + Record("Dan"), {"", "Dan"}, {" "}},
+      // A blank record names no one: a caller without a name matches nothing.
+      {"an empty record is no name", Record("") + Record("Dan"), {"Dan"}, {"", " "}},
       {"proper case", Record("mARY-ANN o'neil") + std::string(35, 'C'), {"Mary-Ann O'Neil", "C" + std::string(34, 'c')}, {}},
   };
   for (const auto& c : cases) {
@@ -91,6 +97,36 @@ TEST_F(AccessListTest, ContainsComparesRecordNames) {
     AccessList list(files, "gate.lst");
     for (const std::string& name : c.in) EXPECT_TRUE(list.contains(name)) << c.what << ": " << name;
     for (const std::string& name : c.out) EXPECT_FALSE(list.contains(name)) << c.what << ": " << name;
+  }
+}
+
+// The check's fast compare (the stored form first, then proper case only
+// where a letter's case is all that differs) finds exactly what recordName
+// finds: on records of blanks, separators, letters of both cases and bytes
+// that differ from others by the case bit alone ("@" and "`", "." and 0Eh).
+TEST_F(AccessListTest, ContainsAgreesWithRecordName) {
+  const std::string alphabet = " .'-aAbBzZ@`\x0e\xe9";
+  uint32_t seed = 777;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+  auto text = [&](size_t most) {
+    std::string r;
+    const size_t length = next() % (most + 1);
+    for (size_t i = 0; i < length; ++i) r += alphabet[(next() >> 8) % alphabet.size()];
+    return r;
+  };
+  for (int round = 0; round < 200; ++round) {
+    std::vector<std::string> records;
+    for (int i = 0; i < 20; ++i) records.push_back(Record(text(35)));
+    dir.Write("GATE.LST", Join(records));
+    AccessList list(files, "GATE.LST");
+    for (int i = 0; i < 20; ++i) {
+      const std::string name = i < 10 ? recordName(records[static_cast<size_t>(i)]) : ProperCase(text(6));
+      // The caller's name without its trailing blanks, as contains takes it.
+      const std::string bare(TrimTrailingBlanks(name));
+      bool want = false;
+      for (const std::string& r : records) want = want || (!bare.empty() && recordName(r) == bare);
+      EXPECT_EQ(list.contains(name), want) << '"' << name << '"';
+    }
   }
 }
 

@@ -12,26 +12,34 @@
 namespace gw {
 namespace {
 
-TEST(DropFileKind, DecidedByThePathInOrder) {
+// The file name decides, in any case; a directory's name never does.
+TEST(DropFileKind, DecidedByTheFileNameInOrder) {
   struct {
     const char* path;
     DropFileKind kind;
   } const cases[] = {
       {"DORINFO1.DEF", DropFileKind::Dorinfo},
       {"C:\\BBS\\DORINFO1.DEF", DropFileKind::Dorinfo},
-      {"C:\\SF\\DORINFO1.DEF", DropFileKind::SfDoor},  // the later test wins
+      {"C:\\SF\\DORINFO1.DEF", DropFileKind::Dorinfo},
+      {"TRANSFER/NODE1/DORINFO1.DEF", DropFileKind::Dorinfo},
+      {"CALLINFO/DORINFO1.DEF", DropFileKind::Dorinfo},
+      {"SFDORINFO.DEF", DropFileKind::SfDoor},  // the later test wins
       {"DOOR.SYS", DropFileKind::DoorSys},
-      {"C:\\BBS\\DOOR.SYS", DropFileKind::None},
+      {"C:\\BBS\\DOOR.SYS", DropFileKind::DoorSys},
+      {"node3/door.sys", DropFileKind::DoorSys},
+      {"C:\\BBS\\XDOOR.SYS", DropFileKind::None},
       {"INFO.BBS", DropFileKind::InfoBbs},
-      {"C:\\INFO.BBS", DropFileKind::None},
+      {"/bbs/node1/INFO.BBS", DropFileKind::InfoBbs},
       {"CALLINFO.BBS", DropFileKind::CallInfo},
       {"NODE2\\CALLINFO.BBS", DropFileKind::CallInfo},
       {"SFDOOR.DAT", DropFileKind::SfDoor},
       {"CHAIN.TXT", DropFileKind::ChainTxt},
       {"PCBOARD.SYS", DropFileKind::PcBoard},
-      {"BBS\\PCBOARD.SYS", DropFileKind::None},
+      {"BBS\\PCBOARD.SYS", DropFileKind::PcBoard},
+      {"C:CHAIN.TXT", DropFileKind::ChainTxt},
+      {"DOOR.SYS\\", DropFileKind::None},
       {"GATEWD1.CFG", DropFileKind::None},
-      {"dorinfo1.def", DropFileKind::None},  // the path arrives in capitals
+      {"dorinfo1.def", DropFileKind::Dorinfo},
       {"DOOR32.SYS", DropFileKind::Door32},
       {"C:\\BBS\\NODE1\\DOOR32.SYS", DropFileKind::Door32},
       {"/HOME/BBS/TEMP/SF1/DOOR32.SYS", DropFileKind::Door32},  // not SFDOOR.DAT
@@ -117,6 +125,13 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"DorinfoLfLines", "DORINFO1.DEF", "a\nb\nc\nCOM1\n300\nx\nAL\nBO\nx\n1\nx\n9\n",
                  {"AL BO", "", "300", "1", "1", "9"}},
         ReadCase{"DoorSys", "DOOR.SYS", Lines(20, kDoorSys), {"Jane Doe", "", "19200 Baud", "1", "1", "60"}},
+        // Where a multi-node BBS writes it, each node its own.
+        ReadCase{"DoorSysInANodeFolder", "node3/DOOR.SYS", Lines(20, kDoorSys),
+                 {"Jane Doe", "", "19200 Baud", "1", "1", "60"}},
+        ReadCase{"InfoBbsInANodeFolder", "BBS/NODE1/INFO.BBS", Lines(9, {{1, "Pat Doe"}, {2, "2400"}, {3, "1"}, {5, "FALSE"}, {7, "30"}, {8, "TRUE"}}),
+                 {"Pat Doe", "", "2400", "1", "1", "30"}, "bbs/node1/INFO.BBS"},
+        ReadCase{"DorinfoUnderSf", "SF/DORINFO1.DEF", Lines(12, kDorinfo),
+                 {"JOHN SMITH", "", "2400 BAUD,N,8,1", "2", "1", " 45"}},
         ReadCase{"DoorSysNoGr", "DOOR.SYS", Lines(20, With(kDoorSys, 20, "NG")),
                  {"Jane Doe", "", "19200 Baud", "1", "", "60"}},
         ReadCase{"DoorSysSmallGr", "DOOR.SYS", Lines(20, With(kDoorSys, 20, "gr")),
@@ -148,6 +163,14 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"Door32Telnet", "DOOR32.SYS", Lines(11, kDoor32), {"Jane Doe", "", "38400 Baud", "1", "1", "45"}},
         ReadCase{"Door32InAFolder", "BBS\\NODE3\\DOOR32.SYS", Lines(11, kDoor32),
                  {"Jane Doe", "", "38400 Baud", "1", "1", "45"}, "bbs/node3/door32.sys"},
+        // A host writing UTF-8: the name in code page 437; a stray code
+        // page 437 byte keeps the whole file as written.
+        ReadCase{"Door32Utf8Name", "DOOR32.SYS", Lines(11, With(kDoor32, 6, "Jos\xc3\xa9 M\xc3\xbcller")),
+                 {"Jos\x82 M\x81ller", "", "38400 Baud", "1", "1", "45"}},
+        ReadCase{"DorinfoUtf8Name", "DORINFO1.DEF", Lines(12, With(With(kDorinfo, 7, "Jos\xc3\xa9"), 8, "M\xc3\xbcller")),
+                 {"Jos\x82 M\x81ller", "", "2400 BAUD,N,8,1", "2", "1", " 45"}},
+        ReadCase{"DorinfoCp437Name", "DORINFO1.DEF", Lines(12, With(With(kDorinfo, 7, "Jos\xc3\xa9"), 8, "M\x81ller")),
+                 {"Jos\xc3\xa9 M\x81ller", "", "2400 BAUD,N,8,1", "2", "1", " 45"}},
         ReadCase{"Door32Serial", "DOOR32.SYS", Lines(11, With(kDoor32, 1, "1")),
                  {"Jane Doe", "", "38400 Baud", "1", "1", "45"}},
         ReadCase{"Door32Local", "DOOR32.SYS", Lines(11, With(With(kDoor32, 1, "0"), 2, "")),
@@ -200,7 +223,6 @@ INSTANTIATE_TEST_SUITE_P(
     Failures, DropFileError,
     ::testing::Values(ErrorCase{"Missing", "DORINFO1.DEF", nullptr, ""},
                       ErrorCase{"UnknownKind", "GATEWD1.CFG", "gatewd1.cfg", Lines(4, {})},
-                      ErrorCase{"DoorSysInAFolder", "BBS\\DOOR.SYS", "bbs/door.sys", Lines(20, kDoorSys)},
                       ErrorCase{"ShortDorinfo", "DORINFO1.DEF", "DORINFO1.DEF", Lines(11, kDorinfo)},
                       ErrorCase{"ShortPcBoard", "PCBOARD.SYS", "PCBOARD.SYS", PcBoard('Y', "2400", "X", 1, '1', 126)},
                       ErrorCase{"CallInfoSpeedOutOfRange", "CALLINFO.BBS", "CALLINFO.BBS",
@@ -212,6 +234,32 @@ INSTANTIATE_TEST_SUITE_P(
                       ErrorCase{"Door32NoHandle", "DOOR32.SYS", "DOOR32.SYS", Lines(11, With(kDoor32, 2, ""))},
                       ErrorCase{"Door32Emulation", "DOOR32.SYS", "DOOR32.SYS", Lines(11, With(kDoor32, 10, "5"))}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The drop file as the BBS spelled it, then in capitals, then in any case:
+// a twin in other letters planted beside it never wins.
+TEST(DropFileName, AsSpelledThenCapitalsThenAnyCase) {
+  test::TempDir dir;
+  dir.Write("bbs/door32.sys", "the BBS's");
+  dir.Write("bbs/DOOR32.SYS", "planted");
+  dir.Write("BBS/DOOR32.SYS", "capitals");
+  dir.Write("node2/Door.Sys", "mixed");
+  const DosFiles files;
+  struct {
+    const char* typed;
+    const char* name;
+  } const cases[] = {
+      {"bbs/door32.sys", "bbs/door32.sys"},
+      {"bbs/DOOR32.SYS", "bbs/DOOR32.SYS"},
+      {"Bbs/Door32.sys", "BBS/DOOR32.SYS"},
+      {"NODE2/door.sys", "NODE2/door.sys"},  // found whatever the case
+      {"missing/x.def", "missing/x.def"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(dropFileName(c.typed, files), c.name) << c.typed;
+  fake::FakePlatform platform;
+  dir.Write("bbs/door32.sys", Lines(11, kDoor32));
+  dir.Write("bbs/DOOR32.SYS", Lines(11, With(kDoor32, 6, "Sam Sysop")));
+  EXPECT_EQ(readDropFile(dropFileName("bbs/door32.sys", files), platform).callerName, "Jane Doe");
+}
 
 TEST(Door32Line, TheHandleAndHowToUseIt) {
   test::TempDir dir;

@@ -138,7 +138,7 @@ TEST_F(FilesOnDisk, CopyPlantedAsALink) {
       done = ::symlink("secret", "GATE-LST.TMP") == 0;
     };
     p.serial.sent.clear();
-    CallerKeys({"2", "ann\r"});
+    CallerKeys({"2", "ann\r", "e"});
     EXPECT_EQ(Run("GATEWD1.CFG /DORINFO1.DEF").code, 0);
     p.onIdle = nullptr;
     EXPECT_FALSE(std::filesystem::exists("victim/made")) << swapped;

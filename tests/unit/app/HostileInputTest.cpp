@@ -142,14 +142,16 @@ TEST_P(Hostile, ReaderHasItsOutcomeAndTheRunEnds) {
   CheckReader(c);
 
   // The whole door on it: deny mode and an empty list for a drop-file row,
-  // a plain caller for a configuration row. Only a refusal gives 1.
+  // a plain caller for a configuration row. Only allow mode and a caller
+  // out of time from the start give 1.
   if (!IsConfig(c)) dir.Write("GATEWD1.CFG", "Sam Sysop\r\nGATEWD.LST\r\nspare\r\n1\r\n");
   if (IsConfig(c)) dir.Write(kDorinfo.file, Text(kDorinfo));
   fake::FakePlatform p;
   p.idleLimit = 100'000;  // far beyond any pause or timeout of a call
   const std::string tail = std::string(IsConfig(c) ? c.file : "GATEWD1.CFG") + " /" +
                            (IsConfig(c) ? kDorinfo.file : c.file);
-  EXPECT_EQ(RunGateWd(p, tail).code, c.outcome == Outcome::kConfig && c.mode == 2 ? 1 : 0);
+  const bool outOfTime = c.outcome == Outcome::kSession && c.fields[4].starts_with("-");
+  EXPECT_EQ(RunGateWd(p, tail).code, (c.outcome == Outcome::kConfig && c.mode == 2) || outOfTime ? 1 : 0);
 }
 
 // A caller's name goes out as it stands: its escape codes reach the caller's

@@ -1,7 +1,9 @@
 // The moderator's menu: its screen, adding, removing and paging through the
 // list, all through the caller's keys.
 #include <fcntl.h>
-#include <sys/file.h>
+#include <sys/wait.h>
+
+#include <csignal>
 #include <unistd.h>
 
 #include "RunFixture.h"
@@ -89,17 +91,44 @@ TEST_P(AddTest, StoresTheNameInProperCase) {
 
 INSTANTIATE_TEST_SUITE_P(Names, AddTest,
                          ::testing::Values(AddCase{"john smith", "JOHN SMITH", "John Smith"},
-                                           AddCase{"mary-ann o'neil", "MARY-ANN O'NEIL", "Mary-Ann O'Neil"},
-                                           AddCase{"", "", ""}));
+                                           AddCase{"mary-ann o'neil", "MARY-ANN O'NEIL", "Mary-Ann O'Neil"}));
+
+// Enter at once, or blanks alone, is no name: nothing is stored and nothing
+// said, as a removal of a name not on the list says nothing.
+class EmptyAddTest : public Menu, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(EmptyAddTest, StoresNothingAndSaysNothing) {
+  Write("GATEWD.LST", Record("Ann"));
+  EXPECT_EQ(Moderate({"1", std::string(GetParam()) + "\r"}).code, 0);
+  EXPECT_EQ(Read("GATEWD.LST"), Record("Ann"));
+  EXPECT_FALSE(Sent("has been added"));
+  const size_t field = p.serial.sent.find("Name to add: ");
+  ASSERT_NE(field, std::string::npos);
+  // Straight back to the menu, which still counts one name.
+  EXPECT_NE(p.serial.sent.find(std::string("\r\n") + kAnsiClear + "\r\n\r\n" + kWhite + "Hi ", field),
+            std::string::npos);
+  EXPECT_EQ(p.serial.sent.find("Presently, there is " + std::string(kWhite) + "2"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, EmptyAddTest, ::testing::Values("", "   "));
+
+// A hold on the list as another node or account has it: a write lock of a
+// node that may write, or the read lock any account that may read can take.
+int HoldList(const char* name, short type) {
+  const int fd = ::open(name, type == F_WRLCK ? O_RDWR : O_RDONLY);
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  if (fd < 0 || ::fcntl(fd, F_OFD_SETLK, &lock) != 0) ADD_FAILURE() << "cannot hold " << name;
+  return fd;
+}
 
 // An add that meets another node's add or removal waits its turn in tick
 // pauses, as a removal does: the door goes on idling (signals and all)
 // instead of blocking, and the name is written once the lock is free.
 TEST_F(Menu, AnAddWaitsItsTurnInPauses) {
   Write("GATEWD.LST", "");
-  const int other = ::open("GATEWD.LST", O_RDWR);  // another node's hold on the list
-  ASSERT_GE(other, 0);
-  ASSERT_EQ(::flock(other, LOCK_EX), 0);
+  const int other = HoldList("GATEWD.LST", F_WRLCK);  // another node's hold on the list
   uint64_t addedAt = 0;
   p.onIdle = [&] {
     if (p.idles == 900) ::close(other);  // the name was typed at 800
@@ -108,6 +137,125 @@ TEST_F(Menu, AnAddWaitsItsTurnInPauses) {
   EXPECT_EQ(Moderate({"1", "john smith\r"}).code, 0);
   EXPECT_EQ(Read("GATEWD.LST"), Record("John Smith"));
   EXPECT_GE(addedAt, 900u);
+}
+
+// A lock held for good (a reader's read lock, a stopped node's write lock)
+// holds up neither the session nor the sysop: the wait runs the hot keys,
+// so ALT-H ends the call at once, and it gives up after 30 seconds with
+// error 70 in the add's or the removal's section. The list is untouched.
+struct HeldCase {
+  const char* name;
+  short lock;         // F_RDLCK: a reader in this process; F_WRLCK: a stopped node
+  const char* action; // "1" add, "2" remove
+  bool hangUp;        // the sysop's ALT-H during the wait, else the give-up
+};
+void PrintTo(const HeldCase& c, std::ostream* os) { *os << c.name; }
+
+class HeldLock : public Menu, public ::testing::WithParamInterface<HeldCase> {};
+
+TEST_P(HeldLock, EndsTheWait) {
+  const HeldCase& c = GetParam();
+  const std::string list = Records({"Ann", "Bob"});
+  Write("GATEWD.LST", list);
+  int reader = -1;
+  pid_t stopped = -1;
+  if (c.lock == F_RDLCK) {
+    reader = HoldList("GATEWD.LST", F_RDLCK);
+  } else {
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    stopped = ::fork();
+    ASSERT_GE(stopped, 0);
+    if (stopped == 0) {
+      HoldList("GATEWD.LST", F_WRLCK);
+      (void)::write(ready[1], "x", 1);
+      ::raise(SIGSTOP);
+      ::_exit(0);
+    }
+    char x;
+    ASSERT_EQ(::read(ready[0], &x, 1), 1);
+    ::close(ready[0]);
+    ::close(ready[1]);
+  }
+  // The name is typed at idle 800; the wait for the lock follows.
+  if (c.hangUp) p.LocalScan(scan::kAltH, true, 900);
+  const ProgramExit exit = Moderate({c.action, "ann\r"});
+  if (stopped > 0) {
+    ::kill(stopped, SIGKILL);
+    ::waitpid(stopped, nullptr, 0);
+  }
+  if (reader >= 0) ::close(reader);
+
+  EXPECT_EQ(Read("GATEWD.LST"), list);
+  EXPECT_FALSE(Read("GATE-LST.TMP"));
+  const unsigned section = std::string(c.action) == "1" ? 800 : 11500;
+  if (c.hangUp) {
+    EXPECT_EQ(exit.code, 1);
+    EXPECT_EQ(exit.ending, Ending::kSysopHangUp);
+    EXPECT_LT(p.idles, 900u + 100);  // at once, not after the give-up
+    EXPECT_FALSE(Read("Gate-Wd.ERR"));
+  } else {
+    EXPECT_EQ(exit.code, 0);  // deny mode: a failure
+    EXPECT_TRUE(Sent("Error 70 in line " + std::to_string(section) + "\r\n"));
+    EXPECT_GE(p.clock.ticks, 18u * 3600 + 546);
+    EXPECT_FALSE(Sent("has been added"));
+    EXPECT_FALSE(Sent("has been removed"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Holds, HeldLock,
+    ::testing::Values(HeldCase{"ReaderAddHangUp", F_RDLCK, "1", true},
+                      HeldCase{"ReaderRemoveHangUp", F_RDLCK, "2", true},
+                      HeldCase{"StoppedNodeAddHangUp", F_WRLCK, "1", true},
+                      HeldCase{"StoppedNodeRemoveHangUp", F_WRLCK, "2", true},
+                      HeldCase{"ReaderAddGivesUp", F_RDLCK, "1", false},
+                      HeldCase{"StoppedNodeRemoveGivesUp", F_WRLCK, "2", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The removal's "please wait." is on its way to the caller before the
+// removal's work begins (the lock, the copy), not only at its pause.
+class WatchingLock : public DosFiles {
+ public:
+  std::function<void()> onLock;
+  RecordFile LockRecords(std::string_view name, const std::function<void()>& wait) const override {
+    onLock();
+    return DosFiles::LockRecords(name, wait);
+  }
+};
+
+TEST_F(Menu, RemovalSaysPleaseWaitBeforeItsWork) {
+  Write("GATEWD.LST", Records({"Ann", "Bob"}));
+  WatchingLock files;
+  std::optional<bool> toldFirst;
+  files.onLock = [&] {
+    if (!toldFirst) toldFirst = Sent("please wait.");
+  };
+  p.files = &files;
+  EXPECT_EQ(Moderate({"2", "ann\r"}).code, 0);
+  EXPECT_EQ(toldFirst, true);
+  EXPECT_EQ(Read("GATEWD.LST"), Record("Bob"));
+}
+
+// Another node removed the name while this one waited its turn: nothing
+// more is said (no "has been removed"), as for a name never on the list.
+TEST_F(Menu, NameRemovedMeanwhileSaysNothingMore) {
+  Write("GATEWD.LST", Records({"Ann", "Bob"}));
+  const int other = HoldList("GATEWD.LST", F_WRLCK);
+  bool removedElsewhere = false;
+  p.onIdle = [&] {
+    if (removedElsewhere || !Sent("please wait.")) return;
+    std::ofstream("GATEWD.LST", std::ios::binary | std::ios::trunc) << Record("Bob");
+    ::close(other);
+    removedElsewhere = true;
+  };
+  EXPECT_EQ(Moderate({"2", "ann\r"}).code, 0);
+  EXPECT_TRUE(removedElsewhere);
+  EXPECT_EQ(Read("GATEWD.LST"), Record("Bob"));
+  const std::string wait = "please wait.\r\n";
+  const size_t at = p.serial.sent.find(wait);
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(p.serial.sent.substr(at + wait.size(), 8), kAnsiClear);  // straight back to the menu
 }
 
 struct RemoveCase {

@@ -29,6 +29,19 @@ TEST(ModeratorConfig, ReadsFourLinesWhole) {
   EXPECT_EQ(c.modeText, " 2 allow");
 }
 
+// A configuration written in UTF-8 comes in code page 437, all four lines;
+// one already in code page 437 stays as it is.
+TEST(ModeratorConfig, Utf8BecomesCodePage437) {
+  test::TempDir dir;
+  dir.Write("gatewd1.cfg", "Jos\xc3\xa9 M\xc3\xbcller\r\nC:\\B\xc3\x84R\\GATE.LST\r\n\r\n1\r\n");
+  ModeratorConfig c = readModeratorConfig("Gatewd1.cfg", DosFiles());
+  EXPECT_EQ(c.moderatorName, "Jos\x82 M\x81ller");
+  EXPECT_EQ(c.listPath, "C:\\B\x8eR\\GATE.LST");
+  dir.Write("gatewd1.cfg", "Jos\x82 M\x81ller\r\nGATE.LST\r\n\r\n1\r\n");
+  c = readModeratorConfig("Gatewd1.cfg", DosFiles());
+  EXPECT_EQ(c.moderatorName, "Jos\x82 M\x81ller");
+}
+
 TEST(ModeratorConfig, FailuresRaiseFileErrors) {
   EXPECT_EQ(ErrorReading("a\r\nb\r\nc\r\n1"), 0);  // the fourth line needs no line end
   EXPECT_EQ(ErrorReading("a\r\nb\r\nc\r\n"), 62);

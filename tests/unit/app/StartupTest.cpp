@@ -2,6 +2,7 @@
 // and a run that ends before the trap is armed.
 #include "RunFixture.h"
 #include "app/Startup.h"
+#include "platform/Text.h"
 
 namespace gw::test {
 namespace {
@@ -93,6 +94,28 @@ TEST_F(RunTest, LocalTryOut) {
   ASSERT_TRUE(caught);
   ExpectRows(*caught, {{9, "Unknown, please wait while I verify your access.", 1, kAttrBlue},
                        {13, "You weren't on the list Unknown, enjoy the game.", 1, kAttrGreen}});
+}
+
+// The drop file is read as the BBS spelled it on the command line: a
+// capital twin planted beside the BBS's own node file (the moderator's
+// name, in a node directory the caller may write) does not win; the error
+// screen still names the path in capitals.
+TEST_F(RunTest, DropFileAsTheBbsSpelledIt) {
+  Write("GATEWD1.CFG", Config("1"));
+  Write("GATEWD.LST", Record("John Doe"));
+  Write("node1/dorinfo1.def", Dorinfo("JOHN", "DOE"));
+  Write("node1/DORINFO1.DEF", Dorinfo("SAM", "SYSOP"));
+  CallerKeys({"e"});
+  RunState run;
+  const std::string typed = "gatewd1.cfg /node1/dorinfo1.def";
+  EXPECT_EQ(RunGateWd(p, AsciiUpper(typed), run, typed).code, 1);
+  EXPECT_EQ(run.caller, "John Doe");
+  EXPECT_FALSE(run.moderatorMenu);
+
+  fake::FakePlatform other;
+  const std::string missing = "gatewd1.cfg /node1/nosuch.def";
+  RunGateWd(other, AsciiUpper(missing), run, missing);
+  EXPECT_NE(other.console.plain.find("ERROR: NODE1/NOSUCH.DEF not found"), std::string::npos);
 }
 
 // The line cannot be opened: the run ends at once with 0, tells the sysop,

@@ -64,12 +64,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "Sam Sysop on COM1: moderator's menu, then error 76 in line 700 "
                     "(path not found: NODIR\\GATEWD.LST), return code 0"},
         SummaryCase{"TimeLimit", WithMinutes(kMary, "0"), kCall, {}, nullptr,
-                    "Mary Major on COM1: time limit, return code 0"},
+                    "Mary Major on COM1: time limit, return code 1"},
         SummaryCase{"InactivityAtTheRefusal", kJohn, kCall, {}, nullptr,
                     "John Doe on COM1: refused, then inactivity, return code 1"},
         SummaryCase{"LostCarrier", kMary, kCall, {},
                     [](WatchedPlatform& p) { p.serial.carrierLostAt = 0; },
-                    "Mary Major on COM1: lost carrier, return code 0"},
+                    "Mary Major on COM1: lost carrier, return code 1"},
         SummaryCase{"LostCarrierAtTheRefusal", kJohn, kCall, {},
                     [](WatchedPlatform& p) { p.serial.carrierLostAt = 200; },
                     "John Doe on COM1: refused, then lost carrier, return code 1"},
@@ -83,9 +83,24 @@ INSTANTIATE_TEST_SUITE_P(
                         if (p.idles == 30) throw ProgramExit{0, "", Ending::kSignal};
                       };
                     },
-                    "Mary Major on COM1: signal, return code 0"},
+                    "Mary Major on COM1: signal, return code 1"},
         SummaryCase{"NoLine", kMary, kCall, {}, [](WatchedPlatform& p) { p.serial.openFails = true; },
                     "Mary Major on COM1: line cannot be opened, return code 0"},
+        // A list damaged as text: the verdict stands, the sysop is told.
+        SummaryCase{"ListNotWholeRecords", kMary, kCall, {},
+                    [](WatchedPlatform&) { std::ofstream("GATEWD.LST", std::ios::app) << "x"; },
+                    "Mary Major on COM1: let in, return code 0; the list GATEWD.LST is damaged (its size is "
+                    "not a whole number of records): run gatewd-list check"},
+        SummaryCase{"ListWithLineBreaks", kMary, kCall, {},
+                    [](WatchedPlatform&) {
+                      std::ofstream("GATEWD.LST", std::ios::app) << Record("Mary Major\r\nEve");
+                    },
+                    "Mary Major on COM1: let in, return code 0; the list GATEWD.LST is damaged (a record "
+                    "holds CR or LF): run gatewd-list check"},
+        SummaryCase{"ListWithBoth", kJohn, kCall, {},
+                    [](WatchedPlatform&) { std::ofstream("GATEWD.LST", std::ios::app) << "Mary Major\r\n" << std::string(10, ' '); },
+                    "John Doe on COM1: refused, then inactivity, return code 1; the list GATEWD.LST is damaged "
+                    "(its size is not a whole number of records, a record holds CR or LF): run gatewd-list check"},
         SummaryCase{"MissingConfiguration", kMary, "NOSUCH.CFG /DORINFO1.DEF", {}, nullptr,
                     "Mary Major on COM1: error 53 in line 200 (file not found: Nosuch.Cfg), return code 0"},
         SummaryCase{"InvalidMode", kMary, "GATEWD1.CFG /DORINFO1.DEF", {},

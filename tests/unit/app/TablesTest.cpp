@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "platform/Text.h"
 
 namespace gw {
 namespace {
@@ -149,9 +150,15 @@ TEST(CommandTail, JoinedDroppedAndUpcased) {
       {{"c:\\bbs\\door.sys"}, "C:\\BBS\\DOOR.SYS"},
       {{"\x84t\xe9"}, "\x84T\xe9"},  // only a to z change
   };
-  for (const auto& c : cases) EXPECT_EQ(commandTail(c.args), c.tail);
+  for (const auto& c : cases) {
+    EXPECT_EQ(commandTail(c.args), c.tail);
+    // As typed: the same but for the letters' case.
+    EXPECT_EQ(AsciiUpper(typedCommandTail(c.args)), c.tail);
+  }
+  EXPECT_EQ(typedCommandTail({"  gw1.cfg", "/bbs/Node1/door32.sys"}), "gw1.cfg /bbs/Node1/door32.sys");
   const char* argv[] = {"GateWd", "gatewd1.cfg", "/"};
   EXPECT_EQ(commandTail(3, argv), "GATEWD1.CFG /");
+  EXPECT_EQ(typedCommandTail(3, argv), "gatewd1.cfg /");
 }
 
 }  // namespace

@@ -148,55 +148,139 @@ TEST_F(RunTest, RefusalWithoutGateExitEndsWithOne) {
   EXPECT_EQ(Read("Gate-Wd.ERR"), "Gate-Wd ERROR  53  AT LINE  700  ON 12-22-2026 AT 21:05:09\r\n");
 }
 
-// Once a refusal is on the screen no ending lets the BBS go on: the lost
-// carrier during the refused caller's key wait ends with 1 too.
-TEST_F(RunTest, CallerLostAtTheRefusalEndsWithOne) {
-  Write("GATEWD1.CFG", Config("1"));
-  Write("GATEWD.LST", Record("John Doe"));
-  Write("DORINFO1.DEF", Dorinfo("JOHN", "DOE"));
-  p.serial.carrierLostAt = 200;
-
-  EXPECT_EQ(Run("GATEWD1.CFG /DORINFO1.DEF").code, 1);
-  EXPECT_TRUE(p.process.calls.empty());
-}
-
-// The return code of endings that are not verdicts: in allow mode nothing
-// but a caller let in or the moderator's exit gives 0, and the sysop's
-// hang-up never lets the caller go on to the protected door.
+// The return code of every way a run ends, in both modes, before the
+// verdict and after it: in allow mode nothing but a caller let in or the
+// moderator's exit gives 0; a caller who is gone, out of time or hung up on
+// never goes on to the protected door; once a refusal is shown nothing
+// gives 0.
 struct EndingCase {
   const char* name;
-  std::string config;
-  const char* first;  // the caller: JOHN DOE, or SAM SYSOP for the moderator
-  const char* last;
-  uint8_t sysopKey;   // an ALT key at the first key wait; 0 for none
-  const char* callerKeys;
-  int code;
+  const char* mode;
+  const char* tail = "GATEWD1.CFG /DORINFO1.DEF";
+  std::string dropFile = Dorinfo("JOHN", "DOE");
+  std::optional<std::string> list = std::nullopt;
+  std::function<void(WatchedPlatform&)> setup = nullptr;
+  std::vector<std::string> callerKeys = {};
+  int code = 0;
+  Ending ending = Ending::kNormal;  // how the run ended
 };
+void PrintTo(const EndingCase& c, std::ostream* os) { *os << c.name; }
 
 class EndingCode : public RunTest, public ::testing::WithParamInterface<EndingCase> {};
 
 TEST_P(EndingCode, ReturnCode) {
   const EndingCase& c = GetParam();
-  Write("GATEWD1.CFG", c.config);
-  Write("DORINFO1.DEF", Dorinfo(c.first, c.last));
-  if (c.sysopKey != 0) p.LocalScan(c.sysopKey, true, 200);
-  CallerKeys({c.callerKeys});
+  Write("GATEWD1.CFG", Config(c.mode, std::string(c.mode).ends_with("D") ? "NODIR\\GATEWD.LST" : "GATEWD.LST"));
+  Write("DORINFO1.DEF", c.dropFile);
+  if (c.list) Write("GATEWD.LST", *c.list);
+  if (c.setup) c.setup(p);
+  CallerKeys(c.callerKeys);
 
-  EXPECT_EQ(Run("GATEWD1.CFG /DORINFO1.DEF").code, c.code);
+  const ProgramExit exit = Run(c.tail);
+  EXPECT_EQ(exit.code, c.code);
+  EXPECT_EQ(exit.ending, c.ending);
   EXPECT_TRUE(p.process.calls.empty());
 }
 
+std::function<void(WatchedPlatform&)> SysopKeyAt(uint8_t key, uint64_t idle) {
+  return [key, idle](WatchedPlatform& p) { p.LocalScan(key, true, idle); };
+}
+void CarrierGone(WatchedPlatform& p) { p.serial.carrierLostAt = 0; }
+void CarrierGoneAtTheRefusal(WatchedPlatform& p) { p.serial.carrierLostAt = 200; }
+void LineFails(WatchedPlatform& p) { p.serial.openFails = true; }
+void Signalled(WatchedPlatform& p) {
+  p.onIdle = [&p] {
+    if (p.idles == 30) throw ProgramExit{0, "", Ending::kSignal};
+  };
+}
+const std::string kOutOfTime = Dorinfo("JOHN", "DOE", {.minutes = "0"});
+const std::string kModerator = Dorinfo("SAM", "SYSOP");
+const std::string kJohnListed = Record("John Doe");
+
+// Mode "1D"/"2D": that mode with a list whose directory is missing (error
+// 76 in line 400).
 INSTANTIATE_TEST_SUITE_P(
     Endings, EndingCode,
     ::testing::Values(
-        // Error 76 in line 400: no list can be read, so nobody is let in.
-        EndingCase{"AllowModeListDirectoryMissing", Config("2", "NODIR\\GATEWD.LST"), "JOHN", "DOE", 0, "", 1},
-        EndingCase{"DenyModeListDirectoryMissing", Config("1", "NODIR\\GATEWD.LST"), "JOHN", "DOE", 0, "", 0},
-        EndingCase{"AllowModeModeratorLeaves", Config("2"), "SAM", "SYSOP", 0, "e", 0},
-        EndingCase{"AllowModeSysopExitAtTheMenu", Config("2"), "SAM", "SYSOP", scan::kAltX, "", 1},
-        EndingCase{"DenyModeSysopExitAtTheMenu", Config("1"), "SAM", "SYSOP", scan::kAltX, "", 0},
-        EndingCase{"DenyModeSysopHangsUp", Config("1"), "SAM", "SYSOP", scan::kAltH, "", 1},
-        EndingCase{"AllowModeSysopHangsUp", Config("2"), "SAM", "SYSOP", scan::kAltH, "", 1}),
+        // Before the verdict.
+        EndingCase{.name = "DenyDropFileMissing", .mode = "1", .tail = "GATEWD1.CFG /NOSUCH.DEF"},
+        EndingCase{.name = "AllowDropFileMissing", .mode = "2", .tail = "GATEWD1.CFG /NOSUCH.DEF", .code = 1},
+        EndingCase{.name = "DenyLineCannotBeOpened", .mode = "1", .setup = LineFails, .ending = Ending::kNoLine},
+        EndingCase{.name = "AllowLineCannotBeOpened", .mode = "2", .setup = LineFails, .code = 1, .ending = Ending::kNoLine},
+        EndingCase{.name = "DenyTimeLimit", .mode = "1", .dropFile = kOutOfTime, .code = 1, .ending = Ending::kTimeLimit},
+        EndingCase{.name = "AllowTimeLimit", .mode = "2", .dropFile = kOutOfTime, .code = 1, .ending = Ending::kTimeLimit},
+        EndingCase{.name = "DenyLostCarrier", .mode = "1", .setup = CarrierGone, .code = 1, .ending = Ending::kCarrierLost},
+        EndingCase{.name = "AllowLostCarrier", .mode = "2", .setup = CarrierGone, .code = 1, .ending = Ending::kCarrierLost},
+        EndingCase{.name = "DenySignal", .mode = "1", .setup = Signalled, .code = 1, .ending = Ending::kSignal},
+        EndingCase{.name = "AllowSignal", .mode = "2", .setup = Signalled, .code = 1, .ending = Ending::kSignal},
+        EndingCase{.name = "DenySysopExit", .mode = "1", .setup = SysopKeyAt(scan::kAltX, 0), .ending = Ending::kSysopExit},
+        EndingCase{.name = "AllowSysopExit", .mode = "2", .setup = SysopKeyAt(scan::kAltX, 0), .code = 1, .ending = Ending::kSysopExit},
+        EndingCase{.name = "DenySysopHangsUp", .mode = "1", .setup = SysopKeyAt(scan::kAltH, 0), .code = 1, .ending = Ending::kSysopHangUp},
+        EndingCase{.name = "AllowSysopHangsUp", .mode = "2", .setup = SysopKeyAt(scan::kAltH, 0), .code = 1, .ending = Ending::kSysopHangUp},
+        EndingCase{.name = "DenyListDirectoryMissing", .mode = "1D"},
+        EndingCase{.name = "AllowListDirectoryMissing", .mode = "2D", .code = 1},
+        EndingCase{.name = "ConfigurationMissing", .mode = "2", .tail = "NOSUCH.CFG /DORINFO1.DEF"},
+        EndingCase{.name = "UsageScreen", .mode = "2", .tail = "GATEWD1.CFG"},
+        // At the moderator's menu.
+        EndingCase{.name = "DenyModeratorLeaves", .mode = "1", .dropFile = kModerator, .callerKeys = {"e"}},
+        EndingCase{.name = "AllowModeratorLeaves", .mode = "2", .dropFile = kModerator, .callerKeys = {"e"}},
+        EndingCase{.name = "DenySysopExitAtTheMenu", .mode = "1", .dropFile = kModerator, .setup = SysopKeyAt(scan::kAltX, 200), .ending = Ending::kSysopExit},
+        EndingCase{.name = "AllowSysopExitAtTheMenu", .mode = "2", .dropFile = kModerator, .setup = SysopKeyAt(scan::kAltX, 200), .code = 1, .ending = Ending::kSysopExit},
+        EndingCase{.name = "DenySysopHangsUpAtTheMenu", .mode = "1", .dropFile = kModerator, .setup = SysopKeyAt(scan::kAltH, 200), .code = 1, .ending = Ending::kSysopHangUp},
+        EndingCase{.name = "DenyInactivityAtTheMenu", .mode = "1", .dropFile = kModerator, .code = 1, .ending = Ending::kInactivity},
+        EndingCase{.name = "AllowInactivityAtTheMenu", .mode = "2", .dropFile = kModerator, .code = 1, .ending = Ending::kInactivity},
+        EndingCase{.name = "DenyMenuFailure", .mode = "1D", .dropFile = kModerator},
+        EndingCase{.name = "AllowMenuFailure", .mode = "2D", .dropFile = kModerator, .code = 1},
+        // After the verdict: a refusal on the screen.
+        EndingCase{.name = "DenySysopExitAtTheRefusal", .mode = "1", .list = kJohnListed, .setup = SysopKeyAt(scan::kAltX, 200), .code = 1, .ending = Ending::kSysopExit},
+        EndingCase{.name = "AllowSysopExitAtTheRefusal", .mode = "2", .setup = SysopKeyAt(scan::kAltX, 200), .code = 1, .ending = Ending::kSysopExit},
+        EndingCase{.name = "DenyLostCarrierAtTheRefusal", .mode = "1", .list = kJohnListed, .setup = CarrierGoneAtTheRefusal, .code = 1, .ending = Ending::kCarrierLost},
+        EndingCase{.name = "AllowInactivityAtTheRefusal", .mode = "2", .code = 1, .ending = Ending::kInactivity}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Names compared as names: a one-word handle ("Badguy " from DORINFO1.DEF's
+// empty last name) is the record Badguy; a caller without a name matches
+// nothing, is let in by no list and moderates nothing.
+struct NameCase {
+  const char* name;
+  const char* moderator;  // line 1 of the configuration
+  const char* mode;
+  std::string list;
+  const char* first;
+  const char* last;
+  int code;
+  bool menu;  // the moderator's menu
+};
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
+
+class NameMatch : public RunTest, public ::testing::WithParamInterface<NameCase> {};
+
+TEST_P(NameMatch, Verdict) {
+  const NameCase& c = GetParam();
+  Write("GATEWD1.CFG", std::string(c.moderator) + "\r\nGATEWD.LST\r\nspare\r\n" + c.mode + "\r\n");
+  Write("GATEWD.LST", c.list);
+  Write("DORINFO1.DEF", Dorinfo(c.first, c.last));
+  p.process.replaceError = 0;
+  CallerKeys({"e"});
+  EXPECT_EQ(Run("GATEWD1.CFG /DORINFO1.DEF").code, c.code);
+  EXPECT_EQ(p.serial.sent.find("Hi ") != std::string::npos, c.menu);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, NameMatch,
+    ::testing::Values(NameCase{"OneWordHandleDenied", "Sam Sysop", "1", Record("Badguy"), "BADGUY", "", 1, false},
+                      NameCase{"OneWordHandleAllowed", "Sam Sysop", "2", Record("Badguy"), "BADGUY", "", 0, false},
+                      NameCase{"OneWordModerator", "Sysop", "1", "", "SYSOP", "", 0, true},
+                      NameCase{"NamelessInDenyMode", "Sam Sysop", "1", "", "", "", 1, false},
+                      NameCase{"NamelessAgainstABlankRecord", "Sam Sysop", "2", Record(""), "", "", 1, false},
+                      NameCase{"NamelessIsNoModerator", "", "1", "", "", "", 1, false},
+                      // A host's UTF-8 meets the list's code page 437, both ways round.
+                      NameCase{"Utf8CallerMeetsHisRecord", "Sam Sysop", "1", Record("Jos\x82 M\x81ller"),
+                               "Jos\xc3\xa9", "M\xc3\xbcller", 1, false},
+                      NameCase{"Cp437CallerMeetsHisRecord", "Sam Sysop", "1", Record("Jos\x82 M\x81ller"),
+                               "Jos\x82", "M\x81ller", 1, false},
+                      NameCase{"AccentedModeratorInUtf8", "Jos\xc3\xa9 M\xc3\xbcller", "1", "", "Jos\x82",
+                               "M\x81ller", 0, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RunTest, ModeratorGoesToTheMenuEvenWhenListed) {

@@ -190,14 +190,36 @@ TEST_F(DosFilesTest, PartialRecordReadsWithBlanks) {
   EXPECT_EQ(f.Read(1), "Partial name" + std::string(23, ' '));
 }
 
+int OfdLock(int fd, short type) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  return ::fcntl(fd, F_OFD_SETLK, &lock);
+}
+
+// An old-style whole-file lock, as the door once took: it means nothing to
+// the list lock now. And a descriptor that may only read cannot take a
+// write lock, so a reader cannot stand in for a changing node.
+TEST_F(DosFilesTest, LockRecordsIsAWriteLock) {
+  dir.Write("LIST", "old");
+  const int reader = ::open("LIST", O_RDONLY);
+  ASSERT_EQ(::flock(reader, LOCK_EX), 0);
+  EXPECT_NE(OfdLock(reader, F_WRLCK), 0);
+  int waits = 0;
+  RecordFile locked = files.LockRecords("list", [&] { ++waits; });
+  EXPECT_EQ(waits, 0);
+  ::close(reader);
+}
+
 // A lock held elsewhere is waited for; a file replaced or deleted while
 // waiting is not the one locked at the end, the file then named is.
 TEST_F(DosFilesTest, LockRecordsWaitsAndLocksTheFileNamedAtTheEnd) {
   enum class Meanwhile { kNothing, kReplaced, kDeleted };
   for (const Meanwhile meanwhile : {Meanwhile::kNothing, Meanwhile::kReplaced, Meanwhile::kDeleted}) {
     dir.Write("LIST", "old");
+    // A reader's read lock holds it up as a writer's lock would.
     const int other = ::open("LIST", O_RDONLY);
-    ASSERT_EQ(::flock(other, LOCK_EX), 0);
+    ASSERT_EQ(OfdLock(other, F_RDLCK), 0);
     int waits = 0;
     RecordFile locked = files.LockRecords("list", [&] {
       if (++waits < 3) return;
@@ -213,9 +235,9 @@ TEST_F(DosFilesTest, LockRecordsWaitsAndLocksTheFileNamedAtTheEnd) {
     char got[8] = {};
     EXPECT_EQ(locked.ReadAt(0, got, sizeof got), std::string(want[static_cast<int>(meanwhile)]).size());
     EXPECT_STREQ(got, want[static_cast<int>(meanwhile)]);
-    // Held: another descriptor cannot take it.
+    // Held: another open file description cannot take it, not even to read.
     const int probe = ::open("LIST", O_RDONLY);
-    EXPECT_NE(::flock(probe, LOCK_EX | LOCK_NB), 0);
+    EXPECT_NE(OfdLock(probe, F_RDLCK), 0);
     ::close(probe);
   }
 }
