@@ -255,7 +255,8 @@ TEST_F(Menu, NameRemovedMeanwhileSaysNothingMore) {
   const std::string wait = "please wait.\r\n";
   const size_t at = p.serial.sent.find(wait);
   ASSERT_NE(at, std::string::npos);
-  EXPECT_EQ(p.serial.sent.substr(at + wait.size(), std::string(kAnsiClear).size()), kAnsiClear);  // straight back to the menu
+  // Straight back to the menu.
+  EXPECT_EQ(p.serial.sent.substr(at + wait.size(), std::string(kAnsiClear).size()), kAnsiClear);
 }
 
 struct RemoveCase {
