@@ -7,9 +7,9 @@
 #   gatewd.sh [DROPFILE [PROTECTED DOOR COMMAND...]]
 #
 # DROPFILE is the drop file the BBS wrote, absolute or relative to this
-# directory (default DORINFO1.DEF); DOOR.SYS, INFO.BBS, CHAIN.TXT and
-# PCBOARD.SYS are found only here, so copy them in first. The door runs in
-# this directory, the door directory, beside GATEEXIT.EXE.
+# directory (default DORINFO1.DEF), in the node's own folder or here: its
+# kind comes from its file name. The door runs in this directory, the door
+# directory, beside GATEEXIT.EXE.
 #
 # A BBS starts its doors on the caller's connection: standard input and
 # output are the caller's socket, pipe or pty, whatever the drop file says.
