@@ -24,6 +24,7 @@
 #include "platform/host/HostSignals.h"
 #include "platform/host/HostTicks.h"
 #include "platform/host/SysopSocket.h"
+#include "platform/host/WakeTimer.h"
 
 namespace gw {
 
@@ -71,6 +72,7 @@ class HostPlatform : public Platform {
   const DosFiles files_;  // drives from the environment
   std::unique_ptr<HostProcess> process_;
   SysopSocket sysop_;
+  WakeTimer wake_;  // the idle wait's poll, on time
   bool told_ = false;
   uint32_t due_ = 0;
   bool dueTold_ = false;
