@@ -12,6 +12,8 @@
 //                 of 250 doors at the menu at once over a real minute
 //                 (`crowd=N` for N doors);
 //                 beside them the floor, as many processes asleep in poll
+//   ontime        how late a wait of a few seconds ends in the idle wait's
+//                 poll (WakeTimer) and in a plain poll (in this process)
 //   view          bytes per second to the caller while the moderator pages
 //                 through a 100,000-record list (Y at every prompt), and
 //                 beside it the floor: the same pages sent by a process that
@@ -39,6 +41,7 @@
 #include <vector>
 
 #include "LongList.h"
+#include "platform/host/WakeTimer.h"
 #include "support/CallFiles.h"
 #include "e2e/DoorProcess.h"
 
@@ -286,6 +289,25 @@ void WaitingCrowd(int crowd) {
               floor.wakeups / kCrowdSeconds, floor.cpu / kCrowdSeconds * 100);
 }
 
+// The kernel lets a poll of T run up to T/1000 late; the door's long waits
+// go through a timerfd, which it does not slack.
+void OnTime() {
+  constexpr int kWaitMs = 3000;
+  constexpr int kRuns = 3;
+  gw::WakeTimer timer;
+  std::vector<double> plain, door;
+  for (int i = 0; i < kRuns; ++i) {
+    Clock::time_point start = Clock::now();
+    poll(nullptr, 0, kWaitMs);
+    plain.push_back(Since(start) * 1e3 - kWaitMs);
+    start = Clock::now();
+    timer.Poll(nullptr, 0, kWaitMs);
+    door.push_back(Since(start) * 1e3 - kWaitMs);
+  }
+  std::printf("a wait of %d ms ends      %.3f ms late (median of %d; a plain poll: %.3f ms late)\n", kWaitMs,
+              Percentile(door, 0.5), kRuns, Percentile(plain, 0.5));
+}
+
 // The view's bytes, page by page, and the rate it sent them at.
 std::vector<std::string> View() {
   const Call call("SAM", "SYSOP", kLargeList);
@@ -360,7 +382,7 @@ void CheckMemory(int64_t records) {
 
 }  // namespace
 
-// With names (startup echo idle waiting crowd view memory), only those parts;
+// With names (startup echo idle waiting crowd ontime view memory), only those parts;
 // crowd=N is the crowd of N doors.
 int main(int argc, char** argv) {
   std::vector<std::string> only(argv + 1, argv + argc);
@@ -379,6 +401,7 @@ int main(int argc, char** argv) {
     if (part("idle")) Idle();
     if (part("waiting")) WaitingMinute();
     if (part("crowd")) WaitingCrowd(crowd);
+    if (part("ontime")) OnTime();
     if (part("view")) ViewFloor(View());
     if (part("memory")) {
       CheckMemory(10);

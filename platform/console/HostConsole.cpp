@@ -484,7 +484,8 @@ void HostConsole::Resume() {
 
 void HostConsole::AttachViewer(int fd) {
   State& s = *state_;
-  if (s.viewerFd >= 0 && !s.ViewerLost() && fd != s.viewerFd) s.viewer.out->Write(BelowThePicture(s.screen, s.viewer.size));
+  if (s.viewerFd >= 0 && !s.ViewerLost() && fd != s.viewerFd)
+    s.viewer.out->Write(BelowThePicture(s.screen, s.viewer.size));
   s.viewerFd = fd;
   s.viewer.Attach(fd, fd);
 }
