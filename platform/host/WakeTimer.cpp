@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <ctime>
 
 namespace gw {
@@ -33,7 +34,7 @@ int WakeTimer::Poll(pollfd* fds, nfds_t count, int timeoutMs) {
   if (timerfd_settime(fd_, 0, &due, nullptr) != 0) return poll(fds, count, timeoutMs);
   all_.assign(fds, fds + count);
   all_.push_back(pollfd{fd_, POLLIN, 0});
-  const int n = poll(all_.data(), all_.size(), timeoutMs + kBackstopMs);
+  const int n = poll(all_.data(), all_.size(), std::min(timeoutMs, INT_MAX - kBackstopMs) + kBackstopMs);
   std::copy_n(all_.begin(), count, fds);
   if (n <= 0) return n;
   return all_.back().revents != 0 ? n - 1 : n;
