@@ -9,8 +9,11 @@
 //                 a key: a run that waits less a run that does not
 //   waiting       wake-ups and processor time of a door at the menu over one
 //                 minute of its clock (faketime x10: six real seconds), and
-//                 of 250 doors at the menu at once over a real minute;
+//                 of 250 doors at the menu at once over a real minute
+//                 (`crowd=N` for N doors);
 //                 beside them the floor, as many processes asleep in poll
+//   ontime        how late a wait of a few seconds ends in the idle wait's
+//                 poll (WakeTimer) and in a plain poll (in this process)
 //   view          bytes per second to the caller while the moderator pages
 //                 through a 100,000-record list (Y at every prompt), and
 //                 beside it the floor: the same pages sent by a process that
@@ -38,6 +41,7 @@
 #include <vector>
 
 #include "LongList.h"
+#include "platform/host/WakeTimer.h"
 #include "support/CallFiles.h"
 #include "e2e/DoorProcess.h"
 
@@ -54,7 +58,7 @@ constexpr int kFieldUse = 30;  // keys typed before ESC empties the field again
 constexpr int kLargeList = 100000;
 constexpr const char* kMenuPrompt = "Your selection: ";
 constexpr double kDoorMinute = 6;     // real seconds of a door minute under faketime x10
-constexpr int kCrowd = 250;
+constexpr int kCrowd = 250;  // doors of `crowd` unless `crowd=N` says
 constexpr double kCrowdSeconds = 60;
 
 double Since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
@@ -261,10 +265,10 @@ void WaitingMinute() {
 
 // On the real clock. A key the menu does not take starts each door's wait
 // afresh, so that the window holds no inactivity warning.
-void WaitingCrowd() {
+void WaitingCrowd(int crowd) {
   std::vector<std::unique_ptr<Call>> calls;
   std::vector<std::unique_ptr<DoorProcess>> doors;
-  for (int i = 0; i < kCrowd; ++i) {
+  for (int i = 0; i < crowd; ++i) {
     calls.push_back(std::make_unique<Call>("SAM", "SYSOP", 10));
     doors.push_back(calls.back()->StartNew(false));
     Expect(*doors.back(), kMenuPrompt);
@@ -279,10 +283,29 @@ void WaitingCrowd() {
   for (auto& door : doors) after = after + UseOf(door->Pid());
   for (auto& door : doors) Stop(*door);
   const Use used = after - before;
-  const Use floor = SleepersUse(kCrowd, 60, kCrowdSeconds);
-  std::printf("%d waiting doors, %.0f s  %.1f wake-ups a second, %.4f%% of a core (floor: %.1f, %.4f%%)\n", kCrowd,
+  const Use floor = SleepersUse(crowd, 60, kCrowdSeconds);
+  std::printf("%d waiting doors, %.0f s  %.1f wake-ups a second, %.4f%% of a core (floor: %.1f, %.4f%%)\n", crowd,
               kCrowdSeconds, used.wakeups / kCrowdSeconds, used.cpu / kCrowdSeconds * 100,
               floor.wakeups / kCrowdSeconds, floor.cpu / kCrowdSeconds * 100);
+}
+
+// The kernel lets a poll of T run up to T/1000 late; the door's long waits
+// go through a timerfd, which it does not slack.
+void OnTime() {
+  constexpr int kWaitMs = 3000;
+  constexpr int kRuns = 3;
+  gw::WakeTimer timer;
+  std::vector<double> plain, door;
+  for (int i = 0; i < kRuns; ++i) {
+    Clock::time_point start = Clock::now();
+    poll(nullptr, 0, kWaitMs);
+    plain.push_back(Since(start) * 1e3 - kWaitMs);
+    start = Clock::now();
+    timer.Poll(nullptr, 0, kWaitMs);
+    door.push_back(Since(start) * 1e3 - kWaitMs);
+  }
+  std::printf("a wait of %d ms ends      %.3f ms late (median of %d; a plain poll: %.3f ms late)\n", kWaitMs,
+              Percentile(door, 0.5), kRuns, Percentile(plain, 0.5));
 }
 
 // The view's bytes, page by page, and the rate it sent them at.
@@ -359,9 +382,16 @@ void CheckMemory(int64_t records) {
 
 }  // namespace
 
-// With names (startup echo idle waiting crowd view memory), only those parts.
+// With names (startup echo idle waiting crowd ontime view memory), only those parts;
+// crowd=N is the crowd of N doors.
 int main(int argc, char** argv) {
-  const std::vector<std::string> only(argv + 1, argv + argc);
+  std::vector<std::string> only(argv + 1, argv + argc);
+  int crowd = kCrowd;
+  for (std::string& name : only) {
+    if (name.rfind("crowd=", 0) != 0) continue;
+    crowd = std::stoi(name.substr(6));
+    name = "crowd";
+  }
   const auto part = [&only](const char* name) {
     return only.empty() || std::find(only.begin(), only.end(), name) != only.end();
   };
@@ -370,7 +400,8 @@ int main(int argc, char** argv) {
     if (part("echo")) KeyEcho();
     if (part("idle")) Idle();
     if (part("waiting")) WaitingMinute();
-    if (part("crowd")) WaitingCrowd();
+    if (part("crowd")) WaitingCrowd(crowd);
+    if (part("ontime")) OnTime();
     if (part("view")) ViewFloor(View());
     if (part("memory")) {
       CheckMemory(10);

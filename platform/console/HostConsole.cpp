@@ -2,12 +2,14 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -89,19 +91,39 @@ uint64_t NowMs() {
       duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
+// A PC's keyboard buffer holds 15 keys. A terminal is read only while the
+// buffer has room, so a paste waits in the kernel instead of being cut off.
+constexpr size_t kKeyBuffer = 15;
+// The few keys by which a read may overfill it: held bytes that turn out to
+// be no key come out as keys of their own.
+constexpr size_t kKeySlack = 16;
+
+// How many bytes may be read now with `held` keys in the buffer: at most one
+// key a byte. The rest of a key already begun is read one byte at a time
+// even into a full buffer (within the slack), so that a paste never splits
+// ALT-H at the buffer's edge.
+size_t Room(size_t held, const KeyDecoder& decoder) {
+  if (held < kKeyBuffer) return kKeyBuffer - held;
+  return decoder.Waiting() && held < kKeyBuffer + kKeySlack ? 1 : 0;
+}
+
 // A few reads at most of what `fd` has ready, through `decoder` into
-// `keys`: a terminal pasting without end cannot hold the door. False once
-// `fd` has hung up, closed or failed.
+// `keys`, as far as the key buffer (`held` keys in it) has room: a terminal
+// pasting without end cannot hold the door. False once `fd` has hung up,
+// closed or failed.
 // `ready`: a poll has just found `fd` ready; one read then, and no poll.
-bool ReadKeys(int fd, KeyDecoder& decoder, uint64_t now, std::vector<BiosKey>& keys, bool ready = false) {
+bool ReadKeys(int fd, KeyDecoder& decoder, uint64_t now, size_t held, std::vector<BiosKey>& keys,
+              bool ready = false) {
   for (int reads = 0; reads < (ready ? 1 : 8);) {
+    const size_t room = Room(held + keys.size(), decoder);
+    if (room == 0) return true;
     pollfd p{fd, POLLIN, static_cast<short>(ready ? POLLIN : 0)};
     const int found = ready ? 1 : poll(&p, 1, 0);
     if (found < 0 && errno == EINTR) continue;
     if (found <= 0) return true;
     if (p.revents & POLLIN) {
       char buf[512];
-      const ssize_t n = read(fd, buf, sizeof buf);
+      const ssize_t n = read(fd, buf, std::min(room, sizeof buf));
       if (n < 0 && errno == EINTR) continue;
       if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
       if (n > 0) {
@@ -120,11 +142,11 @@ bool ReadKeys(int fd, KeyDecoder& decoder, uint64_t now, std::vector<BiosKey>& k
 // go. When only the ESC has been read, wait here the short while for the
 // rest and take it as come at once, so that a door slow to poll again (a
 // loaded machine) never splits ALT-H into ESC and "h".
-bool ReadRestOfKey(int fd, KeyDecoder& decoder, uint64_t now, std::vector<BiosKey>& keys) {
-  if (fd < 0 || !decoder.Waiting()) return true;
+bool ReadRestOfKey(int fd, KeyDecoder& decoder, uint64_t now, size_t held, std::vector<BiosKey>& keys) {
+  if (fd < 0 || !decoder.Waiting() || Room(held + keys.size(), decoder) == 0) return true;
   pollfd p{fd, POLLIN, 0};
   if (poll(&p, 1, static_cast<int>(KeyDecoder::kEscWaitMs)) <= 0) return true;
-  return ReadKeys(fd, decoder, now, keys);
+  return ReadKeys(fd, decoder, now, held, keys);
 }
 
 // Raw mode that stays sane: no echo, no line editing, no signals or flow
@@ -140,9 +162,6 @@ termios RawFrom(const termios& t) {
   raw.c_cc[VTIME] = 0;
   return raw;
 }
-
-// A PC's keyboard buffer holds 15 keys; keys beyond are dropped.
-constexpr size_t kKeyBuffer = 15;
 
 // Plain text as the door's own lines: a clear-screen and home at its very
 // start are the door's; the rest shows as code page 437 lines, so that no
@@ -162,17 +181,19 @@ bool IsBlank(const Cell& c) { return (c.ch == ' ' || c.ch == 0) && c.attr == 7; 
 
 // Below the picture: under its last row that is not plain blank, and not
 // above the cursor; reached by one more line at the bottom of the screen.
-std::string BelowThePicture(const VideoSurface& screen) {
+// Rows as a terminal of `size` shows them.
+std::string BelowThePicture(const VideoSurface& screen, TermSize size) {
   int last = 0;
   for (int r = 1; r <= VideoSurface::kRows; ++r)
     for (int c = 1; c <= VideoSurface::kCols; ++c)
       if (!IsBlank(screen.At(r, c))) last = r;
-  int row = std::max(last + 1, screen.CursorRow());
+  const int row = std::max(last + 1, screen.CursorRow());
+  const int hidden = HiddenRows(size);
   std::string out = "\x1b[0m";
   if (row > VideoSurface::kRows) {
-    out += "\x1b[" + std::to_string(VideoSurface::kRows) + ";1H\r\n";
+    out += "\x1b[" + std::to_string(VideoSurface::kRows - hidden) + ";1H\r\n";
   } else {
-    out += "\x1b[" + std::to_string(row) + ";1H";
+    out += "\x1b[" + std::to_string(std::max(1, row - hidden)) + ";1H";
   }
   return out + "\x1b[?25h";
 }
@@ -191,6 +212,7 @@ struct Sink {
   bool stalled = false;     // it took only part of the last write
   bool fullRedraw = true;   // what it shows is not known
   VideoSurface shown;       // what it shows
+  TermSize size;            // its rows and columns, 80 x 25 when it cannot tell
   KeyDecoder decoder;
 
   // Keys from `keysFd`, the picture to `screenFd` (the descriptors stay the
@@ -202,7 +224,25 @@ struct Sink {
     stalled = false;
     fullRedraw = true;
     decoder.Reset();
+    Measure();
   }
+
+  // Asks the terminal its size again; a new size is drawn afresh.
+  void Measure() {
+    winsize ws{};
+    TermSize now;
+    if (outFd >= 0 && ioctl(outFd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+      now.rows = ws.ws_row;
+      now.cols = ws.ws_col;
+    }
+    if (now.rows == size.rows && now.cols == size.cols) return;
+    size = now;
+    fullRedraw = true;
+  }
+
+  // It took only part of a frame and owes the rest: the descriptor to watch
+  // for room, -1 when nothing is owed.
+  int OwedFd() const { return outFd >= 0 && stalled ? out->Fd() : -1; }
 
   // What it takes of `bytes` now; the rest comes later as a full redraw.
   // False once it is gone.
@@ -227,7 +267,7 @@ struct Sink {
     if (outFd < 0) return false;
     if (waitsToDrain && stalled && !out->Ready()) return false;
     stalled = false;
-    const std::string bytes = fullRedraw ? RenderFull(screen) : RenderChanges(shown, screen);
+    const std::string bytes = fullRedraw ? RenderFull(screen, size) : RenderChanges(shown, screen, size);
     fullRedraw = false;
     if (!bytes.empty()) {
       sent = true;
@@ -238,11 +278,11 @@ struct Sink {
   }
 
   // The keys it has ready, when `read` (`ready`: a poll has just found it
-  // ready), and those that waiting has settled.
-  std::vector<BiosKey> Keys(uint64_t now, bool read, bool ready) {
+  // ready) and the buffer holds `held`, and those that waiting has settled.
+  std::vector<BiosKey> Keys(uint64_t now, bool read, bool ready, size_t held) {
     std::vector<BiosKey> got;
     if (read && inFd >= 0 &&
-        !(ReadKeys(inFd, decoder, now, got, ready) && ReadRestOfKey(inFd, decoder, now, got)))
+        !(ReadKeys(inFd, decoder, now, held, got, ready) && ReadRestOfKey(inFd, decoder, now, held, got)))
       inFd = -1;
     const std::vector<BiosKey> settled = decoder.Settle(now);
     got.insert(got.end(), settled.begin(), settled.end());
@@ -263,6 +303,8 @@ struct HostConsole::State {
   uint64_t drawnAtMs = 0;   // when bytes last went to the terminal or the viewer
   bool putOff = false;      // a key check left the screen undrawn
   VideoSurface screen;
+  VideoSurface framed;      // the screen as the last refresh found it
+  bool everFramed = false;
   Sink terminal{true};
   std::deque<BiosKey> keys;
   bool altShown = false;    // the first key is an ALT key the hot-key check has seen
@@ -274,17 +316,19 @@ struct HostConsole::State {
   // It hung up or failed (or none is attached).
   bool ViewerLost() const { return viewer.inFd < 0 || viewer.outFd < 0; }
 
-  void Push(const BiosKey& k) {
-    if (keys.size() < kKeyBuffer) keys.push_back(k);
-  }
-
   // Keys from the terminal and the viewer, each read when asked (`ready`:
   // a poll has just found it ready), and those that waiting has settled.
   void Take(bool readKeys, bool readViewer, bool ready) {
     const uint64_t now = NowMs();
-    for (const BiosKey& k : terminal.Keys(now, readKeys, ready)) Push(k);
-    for (const BiosKey& k : viewer.Keys(now, readViewer && !ViewerLost(), ready))
-      if (!(k.alt && k.scan == scan::kAltJ)) Push(k);
+    for (const BiosKey& k : terminal.Keys(now, readKeys, ready, keys.size())) keys.push_back(k);
+    for (const BiosKey& k : viewer.Keys(now, readViewer && !ViewerLost(), ready, keys.size()))
+      if (!(k.alt && k.scan == scan::kAltJ)) keys.push_back(k);
+  }
+
+  // The screen differs from what the last refresh found.
+  bool Changed() const {
+    return !everFramed || screen.CursorRow() != framed.CursorRow() || screen.CursorCol() != framed.CursorCol() ||
+           std::memcmp(screen.Cells().data(), framed.Cells().data(), sizeof screen.Cells()) != 0;
   }
 
   void TakeRaw() {
@@ -299,7 +343,7 @@ struct HostConsole::State {
   }
 
   void GiveBack() {
-    if (drawn && terminal.outFd >= 0) terminal.Write(BelowThePicture(screen));
+    if (drawn && terminal.outFd >= 0) terminal.Write(BelowThePicture(screen, terminal.size));
     drawn = false;
     if (raw) tcsetattr(ttyFd, TCSANOW, &saved);
     raw = false;
@@ -323,7 +367,10 @@ HostConsole::~HostConsole() {
   if (!state_->suspended) state_->GiveBack();
 }
 
-int HostConsole::InputFd() const { return state_->suspended ? -1 : state_->terminal.inFd; }
+int HostConsole::InputFd() const {
+  const State& s = *state_;
+  return s.suspended || Room(s.keys.size(), s.terminal.decoder) == 0 ? -1 : s.terminal.inFd;
+}
 
 void HostConsole::Pump() {
   State& s = *state_;
@@ -376,6 +423,7 @@ bool HostConsole::AltHeld() {
 VideoSurface& HostConsole::Screen() { return state_->screen; }
 
 void HostConsole::RefreshSoon() {
+  if (!state_->Changed()) return;
   if (NowMs() - state_->drawnAtMs < kFrameMs) {
     state_->putOff = true;
     return;
@@ -394,6 +442,8 @@ void HostConsole::Refresh() {
   State& s = *state_;
   if (s.suspended) return;
   s.putOff = false;
+  s.framed = s.screen;
+  s.everFramed = true;
   bool sent = false;
   if (!s.ViewerLost()) s.viewer.Draw(s.screen, sent);
   if (s.terminal.Draw(s.screen, sent)) s.drawn = true;
@@ -427,20 +477,46 @@ void HostConsole::Resume() {
   if (!s.suspended) return;
   s.suspended = false;
   s.TakeRaw();
+  s.terminal.Measure();  // the shell may have left it another size
   s.terminal.fullRedraw = true;
   s.viewer.fullRedraw = true;
 }
 
 void HostConsole::AttachViewer(int fd) {
   State& s = *state_;
-  if (s.viewerFd >= 0 && !s.ViewerLost() && fd != s.viewerFd) s.viewer.out->Write(BelowThePicture(s.screen));
+  if (s.viewerFd >= 0 && !s.ViewerLost() && fd != s.viewerFd)
+    s.viewer.out->Write(BelowThePicture(s.screen, s.viewer.size));
   s.viewerFd = fd;
   s.viewer.Attach(fd, fd);
 }
 
 int HostConsole::ViewerFd() const {
   const State& s = *state_;
-  return s.suspended || s.ViewerLost() ? -1 : s.viewerFd;
+  return s.suspended || s.ViewerLost() || Room(s.keys.size(), s.viewer.decoder) == 0 ? -1 : s.viewerFd;
+}
+
+int HostConsole::OwedFd() const {
+  const State& s = *state_;
+  if (s.suspended) return -1;
+  const int fd = s.terminal.OwedFd();
+  return fd >= 0 || s.ViewerLost() ? fd : s.viewer.OwedFd();
+}
+
+void HostConsole::Drained(short revents) {
+  State& s = *state_;
+  // Hung up or failed with no room: it will never drain, so stop drawing on it.
+  if ((revents & POLLOUT) == 0 && (revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+    Sink& owing = s.terminal.OwedFd() >= 0 ? s.terminal : s.viewer;
+    owing.outFd = -1;
+    return;
+  }
+  Refresh();
+}
+
+void HostConsole::Resized() {
+  State& s = *state_;
+  s.terminal.Measure();
+  Refresh();
 }
 
 bool HostConsole::ViewerLost() const { return state_->viewerFd >= 0 && state_->ViewerLost(); }

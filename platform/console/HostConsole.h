@@ -42,7 +42,8 @@ class HostConsole : public LocalConsole {
   int MillisToFrame() const;
   void WritePlain(std::string_view text) override;
 
-  // The descriptor to poll for keys, -1 when there is none.
+  // The descriptor to poll for keys, -1 when there is none or the key
+  // buffer is full (what comes meanwhile waits in the kernel).
   int InputFd() const;
   // Read whatever the terminal has ready, without blocking, into the key
   // buffer. A lone ESC becomes a key once a short wait has passed.
@@ -72,10 +73,23 @@ class HostConsole : public LocalConsole {
   // `fd` -1 detaches (the viewer's picture is left as the terminal's is at
   // the end). The descriptor stays owned by the caller.
   void AttachViewer(int fd);
-  // The viewer's descriptor to poll, -1 when there is none or while
-  // suspended; ViewerLost once it has hung up or failed.
+  // The viewer's descriptor to poll, -1 when there is none, while
+  // suspended or while the key buffer is full; ViewerLost once it has hung
+  // up or failed.
   int ViewerFd() const;
   bool ViewerLost() const;
+
+  // A terminal (or the viewer) that took only part of a frame owes the
+  // screen as it stands: the descriptor for the idle wait to watch for
+  // POLLOUT, -1 when nothing is owed. Drained gets what that poll found:
+  // room draws the screen at once; a hang-up ends the drawing there.
+  int OwedFd() const;
+  void Drained(short revents);
+  // The terminal may have changed its size (SIGWINCH): asked again, and
+  // drawn afresh when it did. A terminal of fewer than 25 rows shows the
+  // screen's last rows, the status area on its own last two; one of fewer
+  // than 80 columns the left of each row.
+  void Resized();
 
  private:
   struct State;

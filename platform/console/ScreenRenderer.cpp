@@ -1,5 +1,6 @@
 #include "platform/console/ScreenRenderer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/console/Cp437.h"
@@ -20,12 +21,18 @@ void MoveTo(std::string& out, int row, int col) {
 }
 
 // Writes cells, remembering where the terminal's cursor and colours stand
-// so that runs of cells need neither moves nor colour codes.
+// so that runs of cells need neither moves nor colour codes. Rows and
+// columns are the surface's; those the terminal has no room for are left out.
 class Painter {
  public:
-  explicit Painter(std::string& out) : out_(out) {}
+  Painter(std::string& out, TermSize size)
+      : out_(out), hidden_(HiddenRows(size)), cols_(std::min(size.cols, VideoSurface::kCols)) {}
+
+  bool Shows(int row, int col) const { return row > hidden_ && col <= cols_; }
 
   void Paint(int row, int col, const Cell& cell) {
+    if (!Shows(row, col)) return;
+    row -= hidden_;
     if (row != row_ || col != col_) {
       if (row == row_ && col > col_ && col_ > 0) {
         out_ += "\x1b[";
@@ -41,23 +48,28 @@ class Painter {
     }
     out_ += Cp437Glyph(cell.ch);
     row_ = row;
-    // After column 80 terminals differ (pending wrap or not): move afresh.
-    col_ = col < VideoSurface::kCols ? col + 1 : 0;
+    // After the last column terminals differ (pending wrap or not): move afresh.
+    col_ = col < cols_ ? col + 1 : 0;
   }
 
+  // The cursor on the surface's, or the nearest cell shown.
   void Finish(const VideoSurface& screen) {
-    MoveTo(out_, screen.CursorRow(), screen.CursorCol());
+    MoveTo(out_, std::max(1, screen.CursorRow() - hidden_), std::min(screen.CursorCol(), cols_));
     out_ += kShowCursor;
   }
 
  private:
   std::string& out_;
+  const int hidden_;
+  const int cols_;
   int row_ = 0;  // 0: unknown
   int col_ = 0;
   int attr_ = -1;
 };
 
 }  // namespace
+
+int HiddenRows(TermSize size) { return std::max(0, VideoSurface::kRows - std::max(1, size.rows)); }
 
 std::string AttributeSgr(uint8_t attr) {
   const int fg = attr & 0x07;
@@ -71,24 +83,24 @@ std::string AttributeSgr(uint8_t attr) {
   return sgr;
 }
 
-std::string RenderFull(const VideoSurface& screen) {
+std::string RenderFull(const VideoSurface& screen, TermSize size) {
   std::string out = kHideCursor;
   out += "\x1b[0m\x1b[2J";
-  Painter painter(out);
+  Painter painter(out, size);
   for (int r = 1; r <= VideoSurface::kRows; ++r)
     for (int c = 1; c <= VideoSurface::kCols; ++c) painter.Paint(r, c, screen.At(r, c));
   painter.Finish(screen);
   return out;
 }
 
-std::string RenderChanges(const VideoSurface& before, const VideoSurface& after) {
+std::string RenderChanges(const VideoSurface& before, const VideoSurface& after, TermSize size) {
   std::string out;
-  Painter painter(out);
-  for (int r = 1; r <= VideoSurface::kRows; ++r) {
+  Painter painter(out, size);
+  for (int r = 1 + HiddenRows(size); r <= VideoSurface::kRows; ++r) {
     // Most refreshes change a row or two: skip the equal rows in one compare.
     static_assert(sizeof(Cell) == 2, "a cell is its character and attribute bytes");
     if (std::memcmp(&after.At(r, 1), &before.At(r, 1), sizeof(Cell) * VideoSurface::kCols) == 0) continue;
-    for (int c = 1; c <= VideoSurface::kCols; ++c) {
+    for (int c = 1; c <= VideoSurface::kCols && painter.Shows(r, c); ++c) {
       if (after.At(r, c) == before.At(r, c)) continue;
       if (out.empty()) out = kHideCursor;
       painter.Paint(r, c, after.At(r, c));

@@ -229,11 +229,12 @@ void HostPlatform::Idle() {
   };
   endBySignal();
 
-  struct pollfd fds[5] = {{console_->InputFd(), POLLIN, 0},
+  struct pollfd fds[6] = {{console_->InputFd(), POLLIN, 0},
                           {serial_.InputFd(), POLLIN, 0},
                           {signals_.Seen() ? -1 : signals_.Fd(), POLLIN, 0},
                           {sysop_.ListenFd(), POLLIN, 0},
-                          {console_->ViewerFd(), POLLIN, 0}};
+                          {console_->ViewerFd(), POLLIN, 0},
+                          {console_->OwedFd(), POLLOUT, 0}};
   // Negative descriptors are skipped by poll. Until the next thing due; a
   // carrier on modem lines and a key half read are looked at every tick.
   int timeout = dueTold_ ? ticks_.MillisToTick(due_) : ticks_.MillisToNextTick();
@@ -246,14 +247,16 @@ void HostPlatform::Idle() {
   keysTaken_ = taken;
   // A frame a key check put off is drawn once the wait has lasted that long.
   if (frame > 0) timeout = std::min(timeout, frame);
-  const int n = poll(fds, 5, timeout);
+  const int n = wake_.Poll(fds, 6, timeout);
   if (n == 0 && frame > 0) console_->Refresh();
   if (n < 0) return;  // interrupted: the door comes back at once
   constexpr short kReady = POLLIN | POLLHUP | POLLERR;
   if (fds[2].revents & POLLIN) {
     signals_.Caught();
     endBySignal();
+    if (signals_.TakeResized()) console_->Resized();
   }
+  if (fds[5].revents != 0) console_->Drained(fds[5].revents);
   serial_.Polled(static_cast<short>(fds[1].revents & (kReady | POLLNVAL)));
   console_->PumpReady((fds[0].revents & kReady) != 0, (fds[4].revents & kReady) != 0);
   if (console_->ViewerLost()) {

@@ -27,6 +27,7 @@
 #include "platform/host/HostSignals.h"
 #include "platform/host/HostTicks.h"
 #include "platform/host/SysopSocket.h"
+#include "platform/host/WakeTimer.h"
 
 namespace gw {
 
@@ -82,6 +83,7 @@ class HostPlatform : public Platform {
   std::unique_ptr<HostProcess> process_;
   SysopSocket sysop_;
   bool stderrIsLine_ = false;
+  WakeTimer wake_;  // the idle wait's poll, on time
   bool told_ = false;
   uint32_t due_ = 0;
   bool dueTold_ = false;

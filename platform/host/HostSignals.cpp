@@ -81,6 +81,7 @@ HostSignals::HostSignals() {
     sigaction(sig, nullptr, &current);
     if (current.sa_handler != SIG_IGN) sigaddset(&watched_, sig);
   }
+  sigaddset(&watched_, SIGWINCH);  // no ending: the sysop's terminal was resized
   pthread_sigmask(SIG_SETMASK, nullptr, &oldMask_);
   fd_ = signalfd(-1, &watched_, SFD_NONBLOCK | SFD_CLOEXEC);
   sigaction(SIGPIPE, nullptr, &oldPipe_);
@@ -133,6 +134,10 @@ void HostSignals::Drain() {
     if (n == static_cast<ssize_t>(sizeof info)) {
       // The door's own write to a line that is gone: the carrier tells.
       if (info.ssi_signo == SIGPIPE && static_cast<pid_t>(info.ssi_pid) == getpid()) continue;
+      if (info.ssi_signo == SIGWINCH) {
+        resized_ = true;
+        continue;
+      }
       caught_ = true;
       last_ = static_cast<int>(info.ssi_signo);
       continue;

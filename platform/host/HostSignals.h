@@ -33,6 +33,13 @@ class HostSignals {
   // poll that had the descriptor in it.
   bool Seen() const { return caught_; }
   int LastSignal() const { return last_; }
+  // A SIGWINCH came since the last call (read by Caught): the terminal's
+  // size is to be asked again.
+  bool TakeResized() {
+    const bool resized = resized_;
+    resized_ = false;
+    return resized;
+  }
 
   // Before the door's image is replaced: mask and dispositions as found.
   // A signal that was already waiting is taken first, so that putting the
@@ -59,6 +66,7 @@ class HostSignals {
   int fd_ = -1;
   bool watching_ = false;
   bool caught_ = false;
+  bool resized_ = false;
   int last_ = 0;
 };
 

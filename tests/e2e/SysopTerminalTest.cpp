@@ -5,13 +5,18 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "support/CallFiles.h"
 #include "DoorProcess.h"
@@ -83,6 +88,27 @@ TEST(SysopTerminal, ThatStopsReadingHoldsNothingUpAndIsRedrawnOnceItDrains) {
   door.CallerSends("xE");
   EXPECT_EQ(door.Wait(), 0);
   EXPECT_TRUE(door.ConsoleRestored());
+}
+
+// The terminal drains while the door waits for a key with nothing else due
+// (the real clock: its next status minute is far): the screen as it stands
+// comes within a frame, not at the next minute.
+TEST(SysopTerminal, ThatDrainsGetsTheScreenAtOnce) {
+  Moderated m;
+  DoorOptions options;
+  options.bbsHoldsLine = true;
+  options.fastClock = false;
+  DoorProcess door(m.dir, {"gatewd1.cfg", "/dorinfo1.def"}, options);
+  ASSERT_TRUE(door.CallerSees("Your selection: "));
+  door.ConsoleStops(true);
+  ViewAllPages(door);
+  ASSERT_TRUE(door.CallerSees("Press a key to continue"));
+  door.ConsoleSees("\x01", 0.3);  // the door settles in its wait
+  ASSERT_EQ(door.ConsoleBytes().find("Press a key to continue"), std::string::npos);
+  door.ConsoleStops(false);
+  EXPECT_TRUE(door.ConsoleSees("Press a key to continue", 2)) << "not drawn when the terminal drained";
+  door.CallerSends("xE");
+  EXPECT_EQ(door.Wait(), 0);
 }
 
 struct StallCase {
@@ -165,6 +191,87 @@ TEST(SysopTerminal, AltKeysTypedTogetherAreAllHotKeys) {
   EXPECT_TRUE(fifty) << "five ALT-= did not give 45 + 5 minutes";
   door.SysopTypes("\x1b=\x1b=\x1bh");
   EXPECT_EQ(door.Wait(5), 1) << "ALT-H did not hang up";
+}
+
+// A paste at the sysop's terminal longer than the key buffer, with the Enter
+// at its end: the whole name is stored.
+TEST(SysopTerminal, PastedNameIsStoredWhole) {
+  Moderated m(true);
+  DoorOptions options;
+  options.line = Line::kNone;
+  DoorProcess door(m.dir, {"gatewd1.cfg", "/dorinfo1.def"}, options);
+  ASSERT_TRUE(door.ConsoleSees("lection:"));
+  door.SysopTypes("1");
+  ASSERT_TRUE(door.ConsoleSees("Name to add:"));
+  door.SysopTypes("abcdefghij klmnopqrst uvwxyzab\r");
+  EXPECT_TRUE(door.ConsoleShows("Abcdefghij Klmnopqrst Uvwxyzab has been added to the list.", 10));
+  const std::string list = m.dir.Read("GATEWD.LST");
+  ASSERT_EQ(list.size(), Names(201).size());
+  EXPECT_EQ(list.substr(Names(200).size()), Record("Abcdefghij Klmnopqrst Uvwxyzab"));
+  door.SysopTypes("\x1bh");
+  EXPECT_EQ(door.Wait(5), 1);
+}
+
+// The sysop's terminal resized as a window is (the door hears SIGWINCH).
+void ResizeConsole(const DoorProcess& door, int rows, int cols) {
+  const std::string tty = "/proc/" + std::to_string(door.Pid()) + "/fd/0";
+  const int fd = open(tty.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  winsize ws{};
+  ws.ws_row = static_cast<unsigned short>(rows);
+  ws.ws_col = static_cast<unsigned short>(cols);
+  EXPECT_EQ(ioctl(fd, TIOCSWINSZ, &ws), 0);
+  close(fd);
+}
+
+// Where the cursor moves in `bytes` (ESC [ row ; col H), in order.
+std::vector<std::pair<int, int>> Moves(const std::string& bytes) {
+  std::vector<std::pair<int, int>> moves;
+  for (size_t at = bytes.find("\x1b["); at != std::string::npos; at = bytes.find("\x1b[", at + 2)) {
+    int row = 0, col = 0;
+    char final = 0;
+    if (std::sscanf(bytes.c_str() + at + 2, "%d;%d%c", &row, &col, &final) == 3 && final == 'H')
+      moves.emplace_back(row, col);
+  }
+  return moves;
+}
+
+// The row the help line (" ALT: H/Hangup ...", the screen's row 24) is
+// drawn on by the redraw that follows `mark`, 0 until there is one.
+int HelpLineRow(const std::string& bytes) {
+  const size_t clear = bytes.rfind("\x1b[2J");
+  if (clear == std::string::npos) return 0;
+  const size_t help = bytes.find("H/Hangup", clear);
+  if (help == std::string::npos) return 0;
+  const std::vector<std::pair<int, int>> moves = Moves(bytes.substr(clear, help - clear));
+  return moves.empty() ? 0 : moves.back().first;
+}
+
+// A terminal of fewer than 25 rows or 80 columns keeps the status area on
+// its last two rows, the screen above it cut from the top and the columns
+// beyond its width cut; a resize redraws it at once.
+TEST(SysopTerminal, SmallTerminalKeepsTheStatusAreaAndResizeRedraws) {
+  Moderated m(true);
+  DoorOptions options;
+  options.line = Line::kNone;
+  options.fastClock = false;
+  DoorProcess door(m.dir, {"gatewd1.cfg", "/dorinfo1.def"}, options);
+  ASSERT_TRUE(door.ConsoleSees("lection:"));
+  ASSERT_EQ(HelpLineRow(door.ConsoleBytes()), 24);
+  for (const auto& [rows, cols, helpRow] : {std::tuple{20, 60, 19}, std::tuple{24, 80, 23}, std::tuple{30, 100, 24}}) {
+    SCOPED_TRACE(std::to_string(rows) + "x" + std::to_string(cols));
+    const size_t mark = door.ConsoleBytes().size();
+    ResizeConsole(door, rows, cols);
+    for (int i = 0; i < 100 && HelpLineRow(door.ConsoleBytes().substr(mark)) == 0; ++i) door.ConsoleSees("\x01", 0.02);
+    const std::string redraw = door.ConsoleBytes().substr(mark);
+    EXPECT_EQ(HelpLineRow(redraw), helpRow);
+    for (const auto& [row, col] : Moves(redraw)) {
+      EXPECT_LE(row, std::min(rows, 25));
+      EXPECT_LE(col, std::min(cols, 80));
+    }
+  }
+  door.SysopTypes("\x1bh");
+  EXPECT_EQ(door.Wait(5), 1);
 }
 
 // The caller's pty is the door's standard input, output and controlling

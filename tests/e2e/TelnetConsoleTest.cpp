@@ -182,5 +182,26 @@ TEST(TelnetConsole, SysopAttachesWatchesLeavesAndHangsUpLater) {
   EXPECT_EQ(SocketMode(path), 0u);
 }
 
+// A name the sysop pastes through the console socket, longer than the key
+// buffer and with the Enter at its end, is stored whole.
+TEST(TelnetConsole, NamePastedThroughTheSocketIsStoredWhole) {
+  DoorDir dir;
+  dir.Write("GATEWD1.CFG", Config("1"));
+  dir.Write("DORINFO1.DEF", Dorinfo("SAM", "SYSOP"));
+  const std::string path = dir.Path() + "/" + kSocketName;
+  DoorProcess door(dir, {"gatewd1.cfg", "/dorinfo1.def"}, TelnetWithConsole(dir));
+  ASSERT_TRUE(door.CallerSees("Your selection: ")) << door.CallerBytes();
+  ASSERT_TRUE(SocketAppears(path));
+  Sysop sysop(path);
+  ASSERT_TRUE(sysop.Sees("Your selection:"));
+  door.CallerSends("1");
+  ASSERT_TRUE(door.CallerSees("Name to add: "));
+  sysop.Types("abcdefghij klmnopqrst uvwxyzab\r");
+  EXPECT_TRUE(door.CallerSees("Abcdefghij Klmnopqrst Uvwxyzab has been added to the list.", 10));
+  EXPECT_EQ(dir.Read("GATEWD.LST"), Record("Abcdefghij Klmnopqrst Uvwxyzab"));
+  sysop.Types("\x1bh");
+  EXPECT_EQ(door.Wait(), 1);
+}
+
 }  // namespace
 }  // namespace gw::e2e

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -147,6 +148,68 @@ TEST_F(HostConsoleTest, KeyBufferHoldsFifteenKeys) {
   EXPECT_EQ(keys, 15);
 }
 
+// The keys the door gets when it takes them as fast as the idle wait reads
+// them: each pass polls the terminal (and the viewer) as the wait does, reads
+// what is ready, and empties the buffer. `pasted` bounds the passes.
+std::vector<BiosKey> TakeAll(HostConsole& console, size_t pasted) {
+  std::vector<BiosKey> keys;
+  for (size_t pass = 0; pass < pasted + 10; ++pass) {
+    pollfd p[2] = {{console.InputFd(), POLLIN, 0}, {console.ViewerFd(), POLLIN, 0}};
+    if (poll(p, 2, 100) <= 0) break;
+    console.PumpReady(p[0].revents != 0, p[1].revents != 0);
+    for (console.AltHeld(); console.KeyAvailable(); console.AltHeld()) keys.push_back(console.TakeKey());
+  }
+  return keys;
+}
+
+std::vector<BiosKey> Letters(std::string_view text) {
+  std::vector<BiosKey> keys;
+  KeyDecoder decoder;
+  for (const BiosKey& k : decoder.Feed(text, 0)) keys.push_back(k);
+  return keys;
+}
+
+// A paste longer than the key buffer, at the terminal or on the console
+// socket: the buffer never holds more than a PC's, the rest waits in the
+// kernel, and every key comes in order, the Enter at the end and an ALT key
+// that falls on the buffer's edge included.
+TEST_F(HostConsoleTest, PasteLongerThanTheBufferComesWhole) {
+  const std::string paste = "abcdefghijklmn\x1bhopqrstuvwxyz0123456789ABCDEFGHIJ\r";
+  std::vector<BiosKey> expected = Letters(paste.substr(0, 14));
+  expected.push_back(BiosKey{0, 0x23, true});
+  for (const BiosKey& k : Letters(paste.substr(16))) expected.push_back(k);
+  for (const bool viaSocket : {false, true}) {
+    SCOPED_TRACE(viaSocket ? "console socket" : "terminal");
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, sv), 0);
+    HostConsole console(slave_, slave_);
+    if (viaSocket) console.AttachViewer(sv[0]);
+    const int typist = viaSocket ? sv[1] : master_;
+    ASSERT_EQ(write(typist, paste.data(), paste.size()), static_cast<ssize_t>(paste.size()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (int i = 0; i < 5; ++i) console.Pump();
+    std::vector<BiosKey> first;  // up to the ALT key, which waits for the hot-key check
+    while (console.KeyAvailable()) first.push_back(console.TakeKey());
+    EXPECT_EQ(first, std::vector<BiosKey>(expected.begin(), expected.begin() + 14));
+    EXPECT_EQ(TakeAll(console, paste.size()), std::vector<BiosKey>(expected.begin() + 14, expected.end()));
+    console.AttachViewer(-1);
+    close(sv[0]);
+    close(sv[1]);
+  }
+}
+
+// A full buffer is not polled, so that a door not taking keys (a pause)
+// does not wake for them; it is again once a key is taken.
+TEST_F(HostConsoleTest, FullKeyBufferIsNotPolled) {
+  HostConsole console(slave_, slave_);
+  Type(std::string(40, 'k'));
+  EXPECT_EQ(console.InputFd(), slave_);
+  for (int i = 0; i < 3; ++i) console.Pump();
+  EXPECT_EQ(console.InputFd(), -1);
+  console.TakeKey();
+  EXPECT_EQ(console.InputFd(), slave_);
+}
+
 // ESC read alone, the rest of ALT-H a moment later, and the door slow to
 // look again (a loaded machine): still ALT-H, not ESC and "h".
 TEST_F(HostConsoleTest, AltKeySplitAcrossReadsStaysOneKey) {
@@ -248,6 +311,20 @@ TEST_F(HostConsoleTest, AFramePutOffIsDrawnLaterNeverLost) {
   EXPECT_NE(Drawn().find('C'), std::string::npos);
 }
 
+// A key check that finds nothing changed since the last frame owes none,
+// so a waiting door has no empty redraw to wake for.
+TEST_F(HostConsoleTest, NoFrameIsPutOffWhenNothingChanged) {
+  HostConsole console(slave_, slave_);
+  console.Screen().WriteDirect(1, 1, "A", 7);
+  console.Refresh();
+  EXPECT_NE(Drawn().find('A'), std::string::npos);
+  console.RefreshSoon();
+  EXPECT_EQ(console.MillisToFrame(), 0);
+  console.Screen().SetCursor(2, 1);
+  console.RefreshSoon();  // a moved cursor is a change
+  EXPECT_GT(console.MillisToFrame(), 0);
+}
+
 TEST_F(HostConsoleTest, NothingWrittenWhenNothingWasDrawn) {
   { HostConsole console(slave_, slave_); }
   EXPECT_EQ(Drawn(false), "");
@@ -297,6 +374,39 @@ TEST_F(HostConsoleTest, StalledTerminalNeverHoldsTheDoorAndIsRedrawnInFull) {
   EXPECT_EQ(redraw.rfind("\x1b[?25l\x1b[0m\x1b[2J", 0), 0u) << "not a full redraw";
   EXPECT_NE(redraw.find("Z!"), std::string::npos);
   EXPECT_EQ(fcntl(slave_, F_GETFL), flags);
+}
+
+// A terminal that stalled in the middle of a frame owes the screen: the
+// idle wait watches it for room, and as soon as it drains it gets the
+// screen as it stands, with no other reason to draw.
+TEST_F(HostConsoleTest, StalledTerminalOwesAFrameUntilItDrains) {
+  HostConsole console(slave_, slave_);
+  console.Refresh();
+  Drawn();
+  EXPECT_EQ(console.OwedFd(), -1);
+  tcflow(slave_, TCOOFF);
+  for (int round = 0; round < 100 && console.OwedFd() < 0; ++round) {
+    for (int r = 1; r <= VideoSurface::kRows; ++r)
+      for (int c = 1; c <= VideoSurface::kCols; ++c)
+        console.Screen().At(r, c) = Cell{static_cast<uint8_t>('A' + (round + c) % 26), static_cast<uint8_t>(1 + round % 15)};
+    console.Refresh();
+  }
+  const int owed = console.OwedFd();
+  ASSERT_GE(owed, 0) << "the terminal never stalled";
+  console.Screen().WriteDirect(25, 1, "Z!", 0x4F);
+  console.Refresh();
+  pollfd p{owed, POLLOUT, 0};
+  EXPECT_EQ(poll(&p, 1, 0), 0) << "a stopped terminal polls writable";
+  tcflow(slave_, TCOON);
+  std::string drained;
+  for (int i = 0; i < 100 && console.OwedFd() >= 0; ++i) {
+    drained += Drawn(false);
+    p = pollfd{console.OwedFd(), POLLOUT, 0};
+    if (poll(&p, 1, 100) == 1) console.Drained(p.revents);
+  }
+  drained += Drawn(false);
+  EXPECT_EQ(console.OwedFd(), -1);
+  EXPECT_NE(drained.find("Z!"), std::string::npos) << "the screen as it stands is not drawn";
 }
 
 TEST_F(HostConsoleTest, WithoutDescriptorsTheScreenLivesInMemory) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -29,7 +30,7 @@ char32_t FirstCodePoint(std::string_view utf8) {
 // A real terminal emulator reading what the renderer draws.
 class Terminal {
  public:
-  Terminal() : vt_(vterm_new(25, 80)) {
+  explicit Terminal(TermSize size = {}) : size_(size), vt_(vterm_new(size.rows, size.cols)) {
     vterm_set_utf8(vt_, 1);
     screen_ = vterm_obtain_screen(vt_);
     callbacks_.settermprop = [](VTermProp prop, VTermValue* val, void* user) {
@@ -51,12 +52,15 @@ class Terminal {
     return cell;
   }
 
-  // Every cell as the surface says, glyph and colours, and the cursor on its cursor.
+  // Every cell as the surface says, glyph and colours, and the cursor on its
+  // cursor; on a smaller terminal the surface's last rows and first columns,
+  // the cursor on the nearest cell shown.
   void ExpectShows(const VideoSurface& s) const {
-    for (int r = 1; r <= 25; ++r) {
-      for (int c = 1; c <= 80; ++c) {
+    const int hidden = HiddenRows(size_);
+    for (int r = 1 + hidden; r <= 25; ++r) {
+      for (int c = 1; c <= std::min(80, size_.cols); ++c) {
         const Cell want = s.At(r, c);
-        const VTermScreenCell got = CellAt(r, c);
+        const VTermScreenCell got = CellAt(r - hidden, c);
         const char32_t glyph = FirstCodePoint(Cp437Glyph(want.ch));
         const char32_t shown = got.chars[0] == 0 ? U' ' : got.chars[0];
         ASSERT_EQ(shown, glyph) << "glyph at " << r << "," << c << " of byte " << int(want.ch);
@@ -69,14 +73,15 @@ class Terminal {
     }
     VTermPos pos;
     vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
-    EXPECT_EQ(pos.row + 1, s.CursorRow());
-    EXPECT_EQ(pos.col + 1, s.CursorCol());
+    EXPECT_EQ(pos.row + 1, std::max(1, s.CursorRow() - hidden));
+    EXPECT_EQ(pos.col + 1, std::min(s.CursorCol(), size_.cols));
     EXPECT_TRUE(cursorVisible);
   }
 
   bool cursorVisible = true;
 
  private:
+  const TermSize size_;
   VTerm* vt_;
   VTermScreen* screen_;
   VTermScreenCallbacks callbacks_{};
@@ -123,6 +128,51 @@ TEST(ScreenRenderer, ChangesBringTheTerminalUpToDate) {
     ASSERT_NO_FATAL_FAILURE(t.ExpectShows(next)) << "round " << round;
     shown = next;
   }
+}
+
+// A sysop's terminal smaller than the screen: the status area on its last
+// two rows, the screen above cut from the top, the columns beyond its width
+// cut, and never a scroll; a larger one shows the screen at its top left.
+struct SmallCase {
+  const char* name;
+  TermSize size;
+};
+
+class ScreenRendererOn : public ::testing::TestWithParam<SmallCase> {};
+
+TEST_P(ScreenRendererOn, TerminalOfEverySizeShowsWhatFits) {
+  const TermSize size = GetParam().size;
+  std::mt19937 rng(11);
+  VideoSurface shown = RandomSurface(rng);
+  Terminal t(size);
+  t.Write(RenderFull(shown, size));
+  ASSERT_NO_FATAL_FAILURE(t.ExpectShows(shown));
+  for (int round = 0; round < 20; ++round) {
+    VideoSurface next = shown;
+    for (int i = 0; i < 40; ++i)
+      next.At(1 + static_cast<int>(rng() % 25), 1 + static_cast<int>(rng() % 80)) =
+          Cell{static_cast<uint8_t>(rng() % 256), static_cast<uint8_t>(rng() % 256)};
+    next.At(25, std::min(80, size.cols)) = Cell{static_cast<uint8_t>('a' + round), 0x1E};  // the last cell shown
+    next.SetCursor(1 + static_cast<int>(rng() % 25), 1 + static_cast<int>(rng() % 80));
+    t.Write(RenderChanges(shown, next, size));
+    ASSERT_NO_FATAL_FAILURE(t.ExpectShows(next)) << "round " << round;
+    shown = next;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ScreenRendererOn,
+                         ::testing::Values(SmallCase{"Rows24", {24, 80}}, SmallCase{"Rows20Cols60", {20, 60}},
+                                           SmallCase{"Cols60", {25, 60}}, SmallCase{"TwoRows", {2, 80}},
+                                           SmallCase{"Larger", {30, 100}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ScreenRenderer, ChangesOutsideASmallTerminalWriteNothing) {
+  VideoSurface before;
+  VideoSurface after = before;
+  after.At(1, 1) = Cell{'x', 0x1F};   // cut from the top of a 24-row terminal
+  after.At(24, 61) = Cell{'y', 0x1F}; // beyond 60 columns
+  EXPECT_EQ(RenderChanges(before, after, {24, 60}), "");
+  EXPECT_NE(RenderChanges(before, after, {25, 80}), "");
 }
 
 TEST(ScreenRenderer, UnchangedCellsAreNotWritten) {

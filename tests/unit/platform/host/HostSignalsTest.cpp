@@ -37,8 +37,22 @@ TEST(HostSignals, EndingSignalsAreCaughtNotFatal) {
     EXPECT_FALSE(Blocked(sig)) << sig;
   }
   HostSignals signals;
-  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGCHLD, SIGWINCH})
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGCHLD})
     EXPECT_FALSE(Blocked(sig)) << sig;
+}
+
+// A resized terminal wakes the wait through the same descriptor, and ends
+// nothing.
+TEST(HostSignals, ResizeIsNoEnding) {
+  {
+    HostSignals signals;
+    EXPECT_FALSE(signals.TakeResized());
+    kill(getpid(), SIGWINCH);
+    EXPECT_FALSE(signals.Caught());
+    EXPECT_TRUE(signals.TakeResized());
+    EXPECT_FALSE(signals.TakeResized());
+  }
+  EXPECT_FALSE(Blocked(SIGWINCH));
 }
 
 // A write to a pipe nobody reads fails and is no ending; SIGPIPE sent by
