@@ -332,8 +332,9 @@ std::vector<std::string> View() {
   pages.push_back(door.CallerBytes());
   const double peak = PeakMiB(door.Pid());
   const double cpu = Stop(door);
-  std::printf("view of %d records    %.2f MiB in %.2f s: %.2f MiB/s, %.0f pages/s; processor %.2f s\n",
-              kLargeList, bytes / 1048576, seconds, bytes / 1048576 / seconds, (prompts + 1) / seconds, cpu);
+  std::printf("view of %d records    %.2f MiB in %.2f s: %.2f MiB/s, %.0f pages/s; processor %.2f s, %.1f us a page\n",
+              kLargeList, bytes / 1048576, seconds, bytes / 1048576 / seconds, (prompts + 1) / seconds, cpu,
+              cpu / (prompts + 1) * 1e6);
   std::printf("peak memory after view    %.1f MiB\n", peak);
   return pages;
 }
@@ -365,9 +366,10 @@ void ViewFloor(const std::vector<std::string>& pages) {
     sender.ForgetCallerBytes();
   }
   const double seconds = Since(start);
-  Stop(sender);
-  std::printf("floor: the pages alone    %.2f MiB in %.2f s: %.2f MiB/s\n", bytes / 1048576, seconds,
-              bytes / 1048576 / seconds);
+  const double cpu = Stop(sender);
+  std::printf("floor: the pages alone    %.2f MiB in %.2f s: %.2f MiB/s; processor %.2f s, %.1f us a page\n",
+              bytes / 1048576, seconds, bytes / 1048576 / seconds, cpu,
+              cpu / static_cast<double>(pages.size()) * 1e6);
 }
 
 void CheckMemory(int64_t records) {

@@ -1,7 +1,6 @@
 #include "platform/console/HostConsole.h"
 
 #include <poll.h>
-#include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -21,69 +20,6 @@
 namespace gw {
 
 namespace {
-
-// Signals whose default action ends the program: each one puts the
-// terminal back before the program goes. The faults come first: they are
-// taken over always (and passed on to whatever handled them before); the
-// others only while nothing else handles or ignores them.
-constexpr int kEndingSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGTERM, SIGHUP, SIGINT, SIGQUIT};
-constexpr int kSignalCount = sizeof(kEndingSignals) / sizeof(kEndingSignals[0]);
-constexpr int kFaultCount = 4;
-
-constexpr char kLeaveScreen[] = "\x1b[0m\x1b[?25h\r\n";
-
-// The one static: what a signal handler needs to restore the terminal, as
-// it has nothing else to reach. Owned by the console in raw mode, if any.
-struct SignalRestore {
-  volatile sig_atomic_t armed = 0;
-  int fd = -1;
-  int writeFd = -1;  // never blocks
-  termios saved{};
-  struct sigaction previous[kSignalCount] = {};
-};
-SignalRestore g_restore;
-
-void OnEndingSignal(int sig) {
-  if (g_restore.armed) {
-    tcsetattr(g_restore.fd, TCSANOW, &g_restore.saved);
-    const ssize_t ignored = write(g_restore.writeFd, kLeaveScreen, sizeof kLeaveScreen - 1);
-    (void)ignored;
-    g_restore.armed = 0;
-  }
-  for (int i = 0; i < kSignalCount; ++i)
-    if (kEndingSignals[i] == sig) sigaction(sig, &g_restore.previous[i], nullptr);
-  // Delivered once this handler returns (a fault simply recurs), to the
-  // handler that was there before, or to the default action.
-  raise(sig);
-}
-
-bool ArmSignals(int fd, int writeFd, const termios& saved) {
-  if (g_restore.armed) return false;  // another console holds them
-  g_restore.fd = fd;
-  g_restore.writeFd = writeFd;
-  g_restore.saved = saved;
-  struct sigaction action = {};
-  action.sa_handler = OnEndingSignal;
-  sigemptyset(&action.sa_mask);
-  for (int i = 0; i < kSignalCount; ++i) {
-    sigaction(kEndingSignals[i], nullptr, &g_restore.previous[i]);
-    if (i < kFaultCount || g_restore.previous[i].sa_handler == SIG_DFL)
-      sigaction(kEndingSignals[i], &action, nullptr);
-  }
-  g_restore.armed = 1;
-  return true;
-}
-
-void DisarmSignals() {
-  g_restore.armed = 0;
-  for (int i = 0; i < kSignalCount; ++i) {
-    struct sigaction current = {};
-    sigaction(kEndingSignals[i], nullptr, &current);
-    // A handler installed after ours stays.
-    if (current.sa_handler == OnEndingSignal)
-      sigaction(kEndingSignals[i], &g_restore.previous[i], nullptr);
-  }
-}
 
 uint64_t NowMs() {
   using namespace std::chrono;
@@ -296,15 +232,16 @@ struct HostConsole::State {
   int ttyFd = -1;  // the terminal whose mode is ours, -1 for none
   termios saved{};
   bool raw = false;
+  TtyGuard* guard = nullptr;  // puts the terminal back at a fatal signal
   bool signalsArmed = false;
   bool suspended = false;
   bool drawn = false;       // something is on the terminal since the last hand-over
-  bool fresh = false;       // the idle wait's poll found no more keys
   uint64_t drawnAtMs = 0;   // when bytes last went to the terminal or the viewer
   bool putOff = false;      // a key check left the screen undrawn
   VideoSurface screen;
   VideoSurface framed;      // the screen as the last refresh found it
   bool everFramed = false;
+  DescriptorPass* pass = nullptr;  // the wait loop's, when it reads the terminal
   Sink terminal{true};
   std::deque<BiosKey> keys;
   bool altShown = false;    // the first key is an ALT key the hot-key check has seen
@@ -339,7 +276,7 @@ struct HostConsole::State {
     // The leave sequence goes to the screen's terminal, without waiting.
     const int out = terminal.out->Fd();
     const int leaveFd = out >= 0 && isatty(out) ? out : ttyFd;
-    signalsArmed = ArmSignals(ttyFd, leaveFd, saved);
+    signalsArmed = guard != nullptr && guard->Guard(GuardedTty::kConsole, ttyFd, saved, leaveFd);
   }
 
   void GiveBack() {
@@ -347,13 +284,14 @@ struct HostConsole::State {
     drawn = false;
     if (raw) tcsetattr(ttyFd, TCSANOW, &saved);
     raw = false;
-    if (signalsArmed) DisarmSignals();
+    if (signalsArmed) guard->Unguard(GuardedTty::kConsole);
     signalsArmed = false;
   }
 };
 
-HostConsole::HostConsole(int inFd, int outFd) : state_(std::make_unique<State>()) {
+HostConsole::HostConsole(int inFd, int outFd, TtyGuard* guard) : state_(std::make_unique<State>()) {
   State& s = *state_;
+  s.guard = guard;
   s.terminal.Attach(inFd, outFd);
   for (const int fd : {inFd, outFd}) {
     if (fd >= 0 && s.ttyFd < 0 && isatty(fd) && tcgetattr(fd, &s.saved) == 0) s.ttyFd = fd;
@@ -375,15 +313,26 @@ int HostConsole::InputFd() const {
 void HostConsole::Pump() {
   State& s = *state_;
   if (s.suspended) return;
-  s.Take(!s.fresh, !s.fresh, false);
+  if (s.pass != nullptr) {
+    s.pass->Look();
+    return;
+  }
+  s.Take(true, true, false);
 }
 
 void HostConsole::PumpReady(bool keysReady, bool viewerReady) {
   State& s = *state_;
   if (s.suspended) return;
   s.Take(keysReady, viewerReady, true);
-  s.fresh = true;
 }
+
+void HostConsole::UsePass(DescriptorPass* pass) { state_->pass = pass; }
+
+void HostConsole::Changed() {
+  if (state_->pass != nullptr) state_->pass->Changed();
+}
+
+bool HostConsole::FramePutOff() const { return state_->putOff; }
 
 bool HostConsole::KeysWaiting() const { return !state_->keys.empty(); }
 
@@ -448,7 +397,7 @@ void HostConsole::Refresh() {
   if (!s.ViewerLost()) s.viewer.Draw(s.screen, sent);
   if (s.terminal.Draw(s.screen, sent)) s.drawn = true;
   if (!sent) return;
-  s.fresh = false;
+  Changed();
   s.drawnAtMs = NowMs();
 }
 
@@ -469,7 +418,7 @@ void HostConsole::Suspend() {
   s.GiveBack();
   s.terminal.decoder.Reset();
   s.suspended = true;
-  s.fresh = false;
+  Changed();
 }
 
 void HostConsole::Resume() {
@@ -480,6 +429,7 @@ void HostConsole::Resume() {
   s.terminal.Measure();  // the shell may have left it another size
   s.terminal.fullRedraw = true;
   s.viewer.fullRedraw = true;
+  Changed();
 }
 
 void HostConsole::AttachViewer(int fd) {
@@ -488,6 +438,7 @@ void HostConsole::AttachViewer(int fd) {
     s.viewer.out->Write(BelowThePicture(s.screen, s.viewer.size));
   s.viewerFd = fd;
   s.viewer.Attach(fd, fd);
+  Changed();
 }
 
 int HostConsole::ViewerFd() const {

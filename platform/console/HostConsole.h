@@ -8,6 +8,8 @@
 #include <memory>
 
 #include "platform/Platform.h"
+#include "platform/host/HostSignals.h"
+#include "platform/host/PollSource.h"
 
 namespace gw {
 
@@ -15,8 +17,9 @@ class HostConsole : public LocalConsole {
  public:
   // `inFd`/`outFd` are the terminal's descriptors, -1 for none: with no
   // input keys never come, with no output the screen lives in memory only.
-  // The descriptors stay owned by the caller.
-  HostConsole(int inFd, int outFd);
+  // The descriptors stay owned by the caller. `guard` puts the terminal
+  // back at a fatal signal while it is in raw mode (nullptr: nothing does).
+  HostConsole(int inFd, int outFd, TtyGuard* guard = nullptr);
   ~HostConsole() override;  // restores the terminal as found
   HostConsole(const HostConsole&) = delete;
   HostConsole& operator=(const HostConsole&) = delete;
@@ -46,12 +49,16 @@ class HostConsole : public LocalConsole {
   // buffer is full (what comes meanwhile waits in the kernel).
   int InputFd() const;
   // Read whatever the terminal has ready, without blocking, into the key
-  // buffer. A lone ESC becomes a key once a short wait has passed.
+  // buffer. A lone ESC becomes a key once a short wait has passed. With a
+  // pass (UsePass) that is the wait loop's look over every descriptor.
   void Pump();
-  // The idle wait polled InputFd and ViewerFd and found which are ready:
-  // read those, and poll neither again until the screen is next drawn with
-  // a change or the next idle wait, which polls them anyway.
+  // A poll found which of InputFd and ViewerFd are ready: read those.
   void PumpReady(bool keysReady, bool viewerReady);
+  // The wait loop that reads the terminal; nullptr (at first): Pump polls
+  // it itself.
+  void UsePass(DescriptorPass* pass);
+  // A key check put the screen off and its frame is still to come.
+  bool FramePutOff() const;
   // Bytes of a key are held back for the rest of it, which a short wait
   // settles.
   bool HalfKey() const;
@@ -92,6 +99,7 @@ class HostConsole : public LocalConsole {
   void Resized();
 
  private:
+  void Changed();  // the pass is to look again
   struct State;
   std::unique_ptr<State> state_;
 };

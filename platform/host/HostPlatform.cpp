@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -162,11 +163,23 @@ void OpenMissingStandardDescriptors() {
 HostPlatform::HostPlatform(const HostConfig& config)
     : config_(config),
       choice_(ChooseConsole(config_)),
-      console_(std::make_unique<HostConsole>(choice_.inFd, choice_.outFd)),
+      console_(std::make_unique<HostConsole>(choice_.inFd, choice_.outFd, &FatalSignalRestore())),
       serial_(signals_, config_, 10000, 1500, [this](int in, int out) { return AcceptLine(in, out); }),
       files_(config_.drives),
       sysop_(config_.console.c_str()),
-      stderrIsLine_(choice_.stderrIsLine) {
+      stderrIsLine_(choice_.stderrIsLine),
+      loop_([this](pollfd* fds, nfds_t count, int timeoutMs) { return wake_.Poll(fds, count, timeoutMs); }),
+      signalSource_(signals_, *console_),
+      frame_(*console_),
+      line_(serial_, ticks_),
+      keys_(*console_, ticks_),
+      viewer_(sysop_, *console_),
+      listener_(sysop_, *console_) {
+  for (PollSource* source :
+       std::initializer_list<PollSource*>{&signalSource_, &frame_, &line_, &keys_, &viewer_, &listener_})
+    loop_.Add(*source);
+  console_->UsePass(&loop_);
+  serial_.UsePass(&loop_);
   if (!sysop_.Problem().empty() && !stderrIsLine_) {
     const std::string note = std::string(kProgramName) + ": no console socket: " + sysop_.Problem() + "\n";
     WriteWithoutWaiting(2, note);
@@ -214,63 +227,25 @@ void HostPlatform::NextDue(uint32_t tick) {
   dueTold_ = true;
 }
 
+void HostPlatform::EndBySignal() {
+  if (!serial_.IsOpen() && signals_.Seen())
+    throw ProgramExit{0, std::string(kProgramName) + ": ended by signal " + std::to_string(signals_.LastSignal()),
+                      Ending::kSignal};
+}
+
 void HostPlatform::Idle() {
-  const int frame = console_->MillisToFrame();
-  if (frame == 0) console_->Refresh();
+  if (console_->MillisToFrame() == 0) console_->Refresh();
   if (!serial_.IsOpen() && !told_ && choice_.inputNotKeyboard && choice_.inFd < 0 && !stderrIsLine_) {
     told_ = true;
     WriteWithoutWaiting(2, std::string(kProgramName) + ": standard input is not a terminal: no local keys\n");
   }
-  const auto endBySignal = [this] {
-    if (!serial_.IsOpen() && signals_.Seen())
-      throw ProgramExit{0, std::string(kProgramName) + ": ended by signal " +
-                               std::to_string(signals_.LastSignal()),
-                        Ending::kSignal};
-  };
-  endBySignal();
-
-  struct pollfd fds[6] = {{console_->InputFd(), POLLIN, 0},
-                          {serial_.InputFd(), POLLIN, 0},
-                          {signals_.Seen() ? -1 : signals_.Fd(), POLLIN, 0},
-                          {sysop_.ListenFd(), POLLIN, 0},
-                          {console_->ViewerFd(), POLLIN, 0},
-                          {console_->OwedFd(), POLLOUT, 0}};
-  // Negative descriptors are skipped by poll. Until the next thing due; a
-  // carrier on modem lines and a key half read are looked at every tick.
-  int timeout = dueTold_ ? ticks_.MillisToTick(due_) : ticks_.MillisToNextTick();
+  EndBySignal();
+  // Until the next thing due; the sources add their own looks. An
+  // interrupted wait comes back at once.
+  const int timeout = dueTold_ ? ticks_.MillisToTick(due_) : ticks_.MillisToNextTick();
   dueTold_ = false;
-  if (serial_.WatchesModemLines() || console_->HalfKey())
-    timeout = std::min(timeout, ticks_.MillisToNextTick());
-  // Several ALT keys read together meet the hot-key check one a pass.
-  const uint64_t taken = console_->KeysTaken();
-  if (console_->KeysWaiting() && taken != keysTaken_) timeout = 0;
-  keysTaken_ = taken;
-  // A frame a key check put off is drawn once the wait has lasted that long.
-  if (frame > 0) timeout = std::min(timeout, frame);
-  const int n = wake_.Poll(fds, 6, timeout);
-  if (n == 0 && frame > 0) console_->Refresh();
-  if (n < 0) return;  // interrupted: the door comes back at once
-  constexpr short kReady = POLLIN | POLLHUP | POLLERR;
-  if (fds[2].revents & POLLIN) {
-    signals_.Caught();
-    endBySignal();
-    if (signals_.TakeResized()) console_->Resized();
-  }
-  if (fds[5].revents != 0) console_->Drained(fds[5].revents);
-  serial_.Polled(static_cast<short>(fds[1].revents & (kReady | POLLNVAL)));
-  console_->PumpReady((fds[0].revents & kReady) != 0, (fds[4].revents & kReady) != 0);
-  if (console_->ViewerLost()) {
-    console_->AttachViewer(-1);
-    sysop_.Detach();
-  }
-  if (fds[3].revents & POLLIN) AttachSysop();
-}
-
-void HostPlatform::AttachSysop() {
-  const int fd = sysop_.Accept();
-  if (fd < 0) return;
-  console_->AttachViewer(fd);
-  console_->Refresh();  // the screen as it stands, at once
+  loop_.Wait(timeout);
+  EndBySignal();
 }
 
 }  // namespace gw

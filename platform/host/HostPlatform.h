@@ -25,8 +25,10 @@
 #include "platform/host/HostProcess.h"
 #include "platform/host/HostSerial.h"
 #include "platform/host/HostSignals.h"
+#include "platform/host/HostSources.h"
 #include "platform/host/HostTicks.h"
 #include "platform/host/SysopSocket.h"
+#include "platform/host/WaitLoop.h"
 #include "platform/host/WakeTimer.h"
 
 namespace gw {
@@ -70,8 +72,8 @@ class HostPlatform : public Platform {
   bool StderrIsLine() const { return stderrIsLine_; }
 
  private:
-  void AttachSysop();
   bool AcceptLine(int in, int out);
+  void EndBySignal();
 
   const HostConfig config_;
   HostSignals signals_;
@@ -84,10 +86,16 @@ class HostPlatform : public Platform {
   SysopSocket sysop_;
   bool stderrIsLine_ = false;
   WakeTimer wake_;  // the idle wait's poll, on time
+  WaitLoop loop_;
+  SignalSource signalSource_;
+  ConsoleFrame frame_;
+  CallerLine line_;
+  ConsoleKeys keys_;
+  SysopViewer viewer_;
+  SysopListener listener_;
   bool told_ = false;
   uint32_t due_ = 0;
   bool dueTold_ = false;
-  uint64_t keysTaken_ = 0;  // the console's count at the last idle wait
 };
 
 }  // namespace gw

@@ -114,9 +114,18 @@ bool HostSerial::LineLost() { return lost_ || line_->CarrierDown(); }
 
 bool HostSerial::CarrierLost() {
   if (!open_) return false;
-  if (signals_.Seen() || (!fresh_ && signals_.Caught())) return true;
+  if (signals_.Seen()) return true;
+  Look();
+  return signals_.Seen() || LineLost();
+}
+
+void HostSerial::Look() {
+  if (pass_ != nullptr) {
+    pass_->Look();
+    return;
+  }
+  signals_.Caught();
   Pump();
-  return LineLost();
 }
 
 int HostSerial::InputFd() const {
@@ -125,13 +134,11 @@ int HostSerial::InputFd() const {
 }
 
 void HostSerial::Polled(short revents) {
-  fresh_ = false;
   if (revents != 0) Pump(revents);
-  fresh_ = open_;
 }
 
 size_t HostSerial::Pump(short revents) {
-  if (!open_ || lost_ || line_->InFd() < 0 || (fresh_ && revents == 0)) return 0;
+  if (!open_ || lost_ || line_->InFd() < 0) return 0;
   const size_t room = kBufferCap - (buffer_.size() - head_);
   if (room == 0) return 0;
   struct pollfd p {line_->InFd(), POLLIN, revents};
@@ -159,7 +166,7 @@ size_t HostSerial::Pump(short revents) {
 
 bool HostSerial::CharReady() {
   if (!open_) return false;
-  if (head_ == buffer_.size()) Pump();
+  if (head_ == buffer_.size()) Look();
   return head_ < buffer_.size();
 }
 
@@ -183,7 +190,7 @@ void HostSerial::SendReplies() {
 
 void HostSerial::Send(std::string_view bytes) {
   if (!open_ || bytes.empty() || line_->OutFd() < 0) return;
-  fresh_ = false;
+  if (pass_ != nullptr) pass_->Changed();
   if (carrierWatch_ == 1 && LineLost()) return;
   // Telnet answers still owed go out first.
   wire_.swap(replies_);
@@ -228,7 +235,6 @@ void HostSerial::SendWire(std::string_view bytes) {
 
 void HostSerial::FlushInput() {
   if (!open_) return;
-  fresh_ = false;
   buffer_.clear();
   head_ = 0;
   line_->FlushInput();
@@ -274,7 +280,6 @@ void HostSerial::Close() {
   line_->Close();
   line_.reset();
   open_ = false;
-  fresh_ = false;
   buffer_.clear();
   head_ = 0;
   chain_.Clear();

@@ -45,6 +45,7 @@
 #include "platform/host/LineFilter.h"
 #include "platform/host/LineName.h"
 #include "platform/host/LineTransport.h"
+#include "platform/host/PollSource.h"
 #include "platform/host/Telnet.h"
 
 namespace gw {
@@ -91,10 +92,11 @@ class HostSerial : public SerialDriver {
   // included). `revents`: what a poll just found on InputFd, so that it is
   // not polled again; 0 to poll.
   size_t Pump(short revents = 0);
-  // The idle wait polled InputFd and found `revents` (0: nothing): read
-  // what is ready, and poll the line no more until the door sends again
-  // or the next idle wait, which polls it anyway.
+  // A poll found `revents` on InputFd (0: nothing): read what is ready.
   void Polled(short revents);
+  // The wait loop whose pass looks at the line and the signals for the
+  // carrier and the caller's bytes; nullptr (at first): polled here.
+  void UsePass(DescriptorPass* pass) { pass_ = pass; }
   // The carrier is read from modem lines, which no poll reports.
   bool WatchesModemLines() const { return open_ && !lost_ && line_->ModemLines(); }
   // The descriptors of the caller's line, kept open across a replacement.
@@ -106,6 +108,7 @@ class HostSerial : public SerialDriver {
 
  private:
   bool LineLost();
+  void Look();
   void SendWire(std::string_view bytes);
   void SendReplies();
   // Bytes from the wire through the chain from stage `from` into the buffer.
@@ -122,7 +125,7 @@ class HostSerial : public SerialDriver {
   int carrierWatch_ = 0;
   bool lost_ = false;
   bool stalled_ = false;
-  bool fresh_ = false;    // the idle wait's poll found nothing more on the line
+  DescriptorPass* pass_ = nullptr;
   std::vector<uint8_t> buffer_;
   size_t head_ = 0;
 

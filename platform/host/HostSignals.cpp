@@ -23,52 +23,103 @@ bool EndsTheProgram(int sig) {
   }
 }
 
-constexpr int kFaults[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
-constexpr int kFaultCount = sizeof kFaults / sizeof kFaults[0];
+// The signals that end the program at once. The faults come first: they
+// are taken over always (and passed on to whatever handled them before);
+// the others only while nothing else handles or ignores them (they reach a
+// handler only while not watched: a console without a HostSignals).
+constexpr int kFatal[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+constexpr int kFatalCount = sizeof kFatal / sizeof kFatal[0];
+constexpr int kFaultCount = 4;
+constexpr int kSlots = 2;  // the caller's line, the local console
 
-// What a fault handler needs and has no other way to reach (the console
-// keeps one of its own for its terminal).
+// The one static: what a fatal signal's handler needs to put the terminals
+// back, as it has nothing else to reach.
 struct TtyRestore {
-  volatile sig_atomic_t armed = 0;
-  int fd = -1;
-  termios saved{};
-  struct sigaction previous[kFaultCount] = {};
+  struct Slot {
+    volatile sig_atomic_t armed = 0;
+    int fd = -1;
+    termios saved{};
+    int leaveFd = -1;  // where the leave sequence goes, -1 for none; never blocks
+  };
+  Slot slots[kSlots];
+  bool installed = false;
+  struct sigaction previous[kFatalCount] = {};
 };
-TtyRestore g_line;
+TtyRestore g_restore;
 
-void OnFault(int sig) {
-  if (g_line.armed) {
-    tcsetattr(g_line.fd, TCSANOW, &g_line.saved);
-    g_line.armed = 0;
+constexpr char kLeaveScreen[] = "\x1b[0m\x1b[?25h\r\n";
+
+void OnFatal(int sig) {
+  for (TtyRestore::Slot& slot : g_restore.slots) {
+    if (!slot.armed) continue;
+    tcsetattr(slot.fd, TCSANOW, &slot.saved);
+    if (slot.leaveFd >= 0) {
+      const ssize_t ignored = write(slot.leaveFd, kLeaveScreen, sizeof kLeaveScreen - 1);
+      (void)ignored;
+    }
+    slot.armed = 0;
   }
-  for (int i = 0; i < kFaultCount; ++i)
-    if (kFaults[i] == sig) sigaction(sig, &g_line.previous[i], nullptr);
-  raise(sig);  // delivered on return, to the handler before ours
+  for (int i = 0; i < kFatalCount; ++i)
+    if (kFatal[i] == sig) sigaction(sig, &g_restore.previous[i], nullptr);
+  // Delivered once this handler returns (a fault simply recurs), to the
+  // handler that was there before, or to the default action.
+  raise(sig);
 }
+
+void Install() {
+  struct sigaction action = {};
+  action.sa_handler = OnFatal;
+  sigemptyset(&action.sa_mask);
+  for (int i = 0; i < kFatalCount; ++i) {
+    sigaction(kFatal[i], nullptr, &g_restore.previous[i]);
+    if (i < kFaultCount || g_restore.previous[i].sa_handler == SIG_DFL) sigaction(kFatal[i], &action, nullptr);
+  }
+  g_restore.installed = true;
+}
+
+void Uninstall() {
+  for (int i = 0; i < kFatalCount; ++i) {
+    struct sigaction current = {};
+    sigaction(kFatal[i], nullptr, &current);
+    // A handler installed after ours stays.
+    if (current.sa_handler == OnFatal) sigaction(kFatal[i], &g_restore.previous[i], nullptr);
+  }
+  g_restore.installed = false;
+}
+
+class Restore : public TtyGuard {
+ public:
+  bool Guard(GuardedTty which, int fd, const termios& found, int leaveFd) override {
+    TtyRestore::Slot& slot = g_restore.slots[static_cast<int>(which)];
+    if (slot.armed) return false;
+    slot.fd = fd;
+    slot.saved = found;
+    slot.leaveFd = leaveFd;
+    if (!g_restore.installed) Install();
+    slot.armed = 1;
+    return true;
+  }
+
+  void Unguard(GuardedTty which) override {
+    g_restore.slots[static_cast<int>(which)].armed = 0;
+    for (const TtyRestore::Slot& slot : g_restore.slots)
+      if (slot.armed) return;
+    if (g_restore.installed) Uninstall();
+  }
+};
+Restore g_guard;
 
 }  // namespace
 
+TtyGuard& FatalSignalRestore() { return g_guard; }
+
 void HostSignals::GuardTty(int fd, const termios& found) {
-  if (guarding_ || g_line.armed) return;
-  g_line.fd = fd;
-  g_line.saved = found;
-  struct sigaction action = {};
-  action.sa_handler = OnFault;
-  sigemptyset(&action.sa_mask);
-  for (int i = 0; i < kFaultCount; ++i) sigaction(kFaults[i], &action, &g_line.previous[i]);
-  g_line.armed = 1;
-  guarding_ = true;
+  if (!guarding_) guarding_ = g_guard.Guard(GuardedTty::kLine, fd, found, -1);
 }
 
 void HostSignals::UnguardTty() {
   if (!guarding_) return;
-  g_line.armed = 0;
-  for (int i = 0; i < kFaultCount; ++i) {
-    struct sigaction current = {};
-    sigaction(kFaults[i], nullptr, &current);
-    // A handler installed after ours stays.
-    if (current.sa_handler == OnFault) sigaction(kFaults[i], &g_line.previous[i], nullptr);
-  }
+  g_guard.Unguard(GuardedTty::kLine);
   guarding_ = false;
 }
 

@@ -9,14 +9,31 @@
 // found for any program the door starts.
 //
 // A fault (SIGSEGV, SIGABRT, SIGBUS, SIGFPE) is not waited for: while a tty
-// of the caller's line is guarded, the fault puts its settings back before
-// the program goes, and then goes on to whatever handled it before.
+// of the caller's line or the local console's terminal is guarded, the
+// fault puts its settings back before the program goes, and then goes on to
+// whatever handled it before. An ending signal that is not watched (a
+// console without HostSignals) does the same while nothing else handles it.
 #pragma once
 
 #include <signal.h>
 #include <termios.h>
 
 namespace gw {
+
+// The terminals a fatal signal puts back as found: `fd`'s settings, and the
+// leave sequence (attributes off, cursor shown) written to `leaveFd` when it
+// is not -1. Guard is false when that one is guarded already.
+enum class GuardedTty { kLine, kConsole };
+class TtyGuard {
+ public:
+  virtual bool Guard(GuardedTty which, int fd, const termios& found, int leaveFd) = 0;
+  virtual void Unguard(GuardedTty which) = 0;
+
+ protected:
+  ~TtyGuard() = default;
+};
+// The one guard, over the one static a signal handler can reach.
+TtyGuard& FatalSignalRestore();
 
 class HostSignals {
  public:

@@ -1,5 +1,6 @@
 #include "platform/console/HostConsole.h"
 #include "platform/console/KeyDecoder.h"
+#include "platform/host/HostSignals.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -447,7 +448,7 @@ TEST_P(HostConsoleSignal, EndingSignalRestoresTheTerminalAndIgnoredOnesStayIgnor
   ASSERT_GE(child, 0);
   if (child == 0) {
     signal(e.sig, e.ignored ? SIG_IGN : SIG_DFL);  // no test framework handler in between
-    new HostConsole(slave_, slave_);
+    new HostConsole(slave_, slave_, &FatalSignalRestore());
     raise(e.sig);
     _exit(0);  // still running: the terminal stays the console's
   }
