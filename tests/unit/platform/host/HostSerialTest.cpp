@@ -141,6 +141,30 @@ TEST_F(HostSerialTest, EveryByteValueCrossesBothWays) {
   }
 }
 
+// A caller who sends far more than the receive buffer holds: the line is
+// read only while the buffer has room (the rest waits in the kernel), and
+// every byte comes through in order.
+TEST_F(HostSerialTest, FloodWaitsInTheKernelAndNothingIsDropped) {
+  std::string flood(256 * 1024, ' ');
+  for (size_t i = 0; i < flood.size(); ++i) flood[i] = static_cast<char>('a' + i % 26);
+  for (LineKind kind : kAllKinds) {
+    TestLine line(kind);
+    OpenOn(line);
+    std::thread caller([&line, &flood] { line.CallerSends(flood); });
+    bool full = false;
+    for (int i = 0; i < 2000 && !full; ++i) {
+      serial.Pump();
+      full = serial.InputFd() < 0;
+      if (!full) poll(nullptr, 0, 1);
+    }
+    EXPECT_TRUE(full) << test::Name(kind) << ": the buffer stops taking at its cap";
+    const std::string got = DoorReads(flood.size());
+    caller.join();
+    serial.Close();
+    EXPECT_TRUE(got == flood) << test::Name(kind) << ": " << got.size() << " of " << flood.size() << " bytes";
+  }
+}
+
 TEST_F(HostSerialTest, InheritedConnectionIsHandedBackAsFound) {
   for (LineKind kind : {LineKind::kSocket, LineKind::kPipes}) {
     for (bool nonBlocking : {false, true}) {
