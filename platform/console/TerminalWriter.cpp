@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/WriteAll.h"
+
 namespace gw {
 
 TerminalWriter::TerminalWriter(int fd) : fd_(fd) {
@@ -39,17 +41,15 @@ TerminalWriter::~TerminalWriter() {
 
 TerminalWriter::Sent TerminalWriter::Write(std::string_view bytes) {
   if (fd_ < 0) return Sent::kFailed;
-  while (!bytes.empty()) {
-    const ssize_t n = socket_ ? send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT)
-                              : write(fd_, bytes.data(), bytes.size());
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<size_t>(n));
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) ? Sent::kPart : Sent::kFailed;
+  switch (WriteFd(fd_, bytes, socket_).end) {
+    case Written::End::kAll:
+      return Sent::kAll;
+    case Written::End::kWouldBlock:
+      return Sent::kPart;
+    case Written::End::kFailed:
+      break;
   }
-  return Sent::kAll;
+  return Sent::kFailed;
 }
 
 bool TerminalWriter::Ready() const {

@@ -13,6 +13,7 @@
 
 #include "platform/Dos.h"
 #include "platform/Text.h"
+#include "platform/WriteAll.h"
 #include "platform/files/FileIdentity.h"
 
 namespace gw {
@@ -122,18 +123,16 @@ bool DosPatternMatch(std::string_view pattern, std::string_view name) {
 }
 
 void WriteAll(int fd, std::string_view bytes, off_t offset, bool positioned) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = positioned
-                          ? ::pwrite(fd, bytes.data() + done, bytes.size() - done, offset + static_cast<off_t>(done))
-                          : ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EBADF) throw DosError{kPermissionDenied};  // a file open for reading only
-      RaiseErrno();
-    }
-    done += static_cast<size_t>(n);
-  }
+  const Written w = WriteLoop(
+      bytes,
+      [fd, offset, positioned](const char* data, size_t size, size_t done) {
+        return positioned ? ::pwrite(fd, data, size, offset + static_cast<off_t>(done)) : ::write(fd, data, size);
+      },
+      StopWhenFull);
+  if (w.end == Written::End::kAll) return;
+  if (w.error == EBADF) throw DosError{kPermissionDenied};  // a file open for reading only
+  errno = w.error;
+  RaiseErrno();
 }
 
 std::string DirectoryOf(const std::string& path) {

@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "platform/Dos.h"
+#include "platform/WriteAll.h"
 
 namespace gw {
 
@@ -47,15 +48,11 @@ std::string AppendCallLog(const std::string& target, std::string_view text) {
     return "call log " + target + ": not a regular file";
   }
   const std::string line = LocalStamp() + std::string(text) + "\n";
-  ssize_t n;
-  do {
-    n = write(fd, line.data(), line.size());
-  } while (n < 0 && errno == EINTR);
-  const int err = errno;
+  const Written w = WriteFd(fd, line);
   close(fd);
-  if (n < 0) return Problem(target, err);
-  if (static_cast<size_t>(n) != line.size()) return "call log " + target + ": line cut short";
-  return {};
+  if (w.end == Written::End::kAll) return {};
+  if (w.done == 0) return Problem(target, w.error != 0 ? w.error : EAGAIN);
+  return "call log " + target + ": line cut short";
 }
 
 }  // namespace gw

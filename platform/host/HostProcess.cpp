@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "platform/Dos.h"
+#include "platform/WriteAll.h"
 
 namespace gw {
 
@@ -92,7 +93,7 @@ void HostProcess::RunShell() {
     char* const argv[] = {const_cast<char*>(shell), nullptr};
     execvp(shell, argv);
     const int err = errno;
-    (void)!write(report[1], &err, sizeof err);
+    WriteFd(report[1], std::string_view(reinterpret_cast<const char*>(&err), sizeof err));
     _exit(127);
   }
   const int forkErr = errno;

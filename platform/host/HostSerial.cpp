@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include "platform/Dos.h"
+#include "platform/WriteAll.h"
 #include "platform/host/CallerKeys.h"
 
 namespace gw {
@@ -184,8 +185,9 @@ void HostSerial::SendReplies() {
   // One try without waiting: what the line does not take now goes out
   // before the door's next text.
   if (replies_.empty() || line_->OutFd() < 0 || lost_) return;
-  const ssize_t n = line_->Write(replies_.data(), replies_.size());
-  if (n > 0) replies_.erase(0, static_cast<size_t>(n));
+  const Written w = WriteLoop(
+      replies_, [this](const char* data, size_t size, size_t) { return line_->Write(data, size); }, StopWhenFull);
+  replies_.erase(0, w.done);
 }
 
 void HostSerial::Send(std::string_view bytes) {
@@ -207,30 +209,27 @@ void HostSerial::SendWire(std::string_view bytes) {
     stalled_ = false;
   }
   using Clock = std::chrono::steady_clock;
-  auto deadline = Clock::now() + std::chrono::milliseconds(stallMs_);
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = line_->Write(bytes.data() + done, bytes.size() - done);
-    if (n > 0) {
-      done += static_cast<size_t>(n);
-      deadline = Clock::now() + std::chrono::milliseconds(stallMs_);
-      continue;
+  const auto stall = std::chrono::milliseconds(stallMs_);
+  auto deadline = Clock::now() + stall;
+  size_t progress = 0;
+  bool carrierGone = false;
+  // A line that takes nothing for stallMs_ stalls the send; any progress
+  // gives it the whole wait again.
+  const auto waitForRoom = [&](size_t done) {
+    if (done != progress) {
+      progress = done;
+      deadline = Clock::now() + stall;
     }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-      if (left <= 0) {
-        stalled_ = true;
-        return;
-      }
-      line_->WaitWritable(static_cast<int>(std::min<int64_t>(left, kWaitSliceMs)));
-      if (carrierWatch_ == 1 && LineLost()) return;
-      continue;
-    }
-    lost_ = true;  // EPIPE, ECONNRESET, EIO: the line is gone
-    return;
-  }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return false;
+    line_->WaitWritable(static_cast<int>(std::min<int64_t>(left, kWaitSliceMs)));
+    carrierGone = carrierWatch_ == 1 && LineLost();
+    return !carrierGone;
+  };
+  const Written w = WriteLoop(
+      bytes, [this](const char* data, size_t size, size_t) { return line_->Write(data, size); }, waitForRoom);
+  if (w.end == Written::End::kWouldBlock && !carrierGone) stalled_ = true;
+  if (w.end == Written::End::kFailed) lost_ = true;  // EPIPE, ECONNRESET, EIO: the line is gone
 }
 
 void HostSerial::FlushInput() {

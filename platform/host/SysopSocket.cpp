@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/Dos.h"
+#include "platform/WriteAll.h"
 
 namespace gw {
 
@@ -125,7 +126,7 @@ int SysopSocket::Accept() {
     }
     if (clientFd_ >= 0) {
       const std::string busy = kProgramName + std::string(kBusy);
-      (void)!send(fd, busy.data(), busy.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      WriteFd(fd, busy, true);
       close(fd);
       continue;
     }
