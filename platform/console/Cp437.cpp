@@ -70,43 +70,40 @@ int Cp437FromCodePoint(char32_t cp) {
 
 namespace {
 
-// The character at `at` and its length in bytes; length 0 for a byte that
-// does not start a well-formed sequence (overlong forms, surrogates and
-// code points past 10FFFFh included).
-std::pair<char32_t, size_t> NextCodePoint(std::string_view text, size_t at) {
+}  // namespace
+
+Utf8Char NextCodePoint(std::string_view text, size_t at) {
   const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
   const unsigned char lead = byte(at);
-  if (lead < 0x80) return {lead, 1};
+  if (lead < 0x80) return {lead, 1, true, false};
   size_t length = 0;
   char32_t cp = 0;
   char32_t least = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
+  if (lead >= 0xC0 && lead <= 0xDF) {
     length = 2, cp = lead & 0x1F, least = 0x80;
   } else if (lead >= 0xE0 && lead <= 0xEF) {
     length = 3, cp = lead & 0x0F, least = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
+  } else if (lead >= 0xF0 && lead <= 0xF7) {
     length = 4, cp = lead & 0x07, least = 0x10000;
   } else {
-    return {0, 0};
+    return {};  // a continuation byte, or one UTF-8 never uses
   }
-  if (at + length > text.size()) return {0, 0};
   for (size_t i = 1; i < length; ++i) {
-    if ((byte(at + i) & 0xC0) != 0x80) return {0, 0};
+    if (at + i == text.size()) return {0, 0, false, true};
+    if ((byte(at + i) & 0xC0) != 0x80) return {};
     cp = (cp << 6) | (byte(at + i) & 0x3F);
   }
-  if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {0, 0};
-  return {cp, length};
+  const bool valid = cp >= least && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
+  return {valid ? cp : 0, length, valid, false};
 }
-
-}  // namespace
 
 bool ReadsAsUtf8(std::string_view text) {
   bool high = false;
   for (size_t at = 0; at < text.size();) {
-    const size_t length = NextCodePoint(text, at).second;
-    if (length == 0) return false;
-    high = high || length > 1;
-    at += length;
+    const Utf8Char c = NextCodePoint(text, at);
+    if (!c.valid) return false;
+    high = high || c.length > 1;
+    at += c.length;
   }
   return high;
 }
@@ -116,8 +113,9 @@ std::string Utf8ToCp437(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (size_t at = 0; at < text.size();) {
-    const auto [cp, length] = NextCodePoint(text, at);
-    at += length;
+    const Utf8Char c = NextCodePoint(text, at);
+    const char32_t cp = c.cp;
+    at += c.length;
     if (cp < 0x80) {
       out += static_cast<char>(cp);
       continue;

@@ -3,6 +3,7 @@
 // memory show as the PC shows them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -20,6 +21,21 @@ std::string Cp437Lines(std::string_view bytes);
 // itself, 80h-FFh from their glyphs; -1 for anything else (a terminal's
 // typed character that the PC cannot type).
 int Cp437FromCodePoint(char32_t cp);
+
+// The one UTF-8 decoder: the character that starts at `at`. `length` is
+// the bytes of its form (a lead and its continuation bytes), 0 when the
+// bytes have no such form (a stray continuation, a lead cut short by
+// another byte). `valid` only for a character UTF-8 allows: overlong forms,
+// surrogates and code points past 10FFFFh have a length but are no
+// character. `partial`: a form the end of `text` cuts short, which more
+// bytes may finish.
+struct Utf8Char {
+  char32_t cp = 0;
+  size_t length = 0;
+  bool valid = false;
+  bool partial = false;
+};
+Utf8Char NextCodePoint(std::string_view text, size_t at = 0);
 
 // Text from outside the door (a drop file, the configuration) is taken as
 // UTF-8 when it is valid UTF-8 and holds a byte of 80h or above: code page

@@ -124,7 +124,6 @@ int TildeKey(int n) {
 }
 
 bool IsUtf8Lead(uint8_t b) { return b >= 0xC2 && b <= 0xF4; }
-size_t Utf8Length(uint8_t lead) { return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2; }
 
 }  // namespace
 
@@ -169,12 +168,11 @@ KeyDecoder::Match KeyDecoder::Decode(BiosKey& key) const {
   const std::string& p = pending_;
   const size_t n = p.size();
   if (p[0] != kEsc) {  // a UTF-8 character
-    const uint8_t last = static_cast<uint8_t>(p.back());
-    if (last < 0x80 || last > 0xBF) return Match::kNone;
-    if (n < Utf8Length(static_cast<uint8_t>(p[0]))) return Match::kPrefix;
-    char32_t cp = static_cast<uint8_t>(p[0]) & (0x7F >> n);
-    for (size_t i = 1; i < n; ++i) cp = (cp << 6) | (static_cast<uint8_t>(p[i]) & 0x3F);
-    const int b = Cp437FromCodePoint(cp);
+    const Utf8Char c = NextCodePoint(p);
+    if (c.partial) return Match::kPrefix;
+    if (c.length != n) return Match::kNone;  // no UTF-8 after all: the lead is a key of its own
+    // An overlong form, or a character the PC cannot type: no key.
+    const int b = c.valid ? Cp437FromCodePoint(c.cp) : -1;
     key = b < 0 ? BiosKey{} : PlainKey(static_cast<uint8_t>(b));
     return Match::kKey;
   }

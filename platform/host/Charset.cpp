@@ -85,33 +85,23 @@ void Utf8Codec::Encode(std::string_view cp437, std::string& wire) {
 
 void Utf8Codec::Decode(std::string_view utf8, std::string& data) {
   for (const char c : utf8) {
-    const auto b = static_cast<uint8_t>(c);
-    if (need_ > 0) {
-      if ((b & 0xC0) == 0x80) {
-        cp_ = (cp_ << 6) | (b & 0x3F);
-        if (--need_ == 0 && cp_ >= least_) {
-          const int byte = Cp437FromCodePoint(cp_);
-          if (byte >= 0) data += static_cast<char>(byte);
-        }
-        continue;
-      }
-      need_ = 0;  // cut short: the character is lost, this byte starts anew
-    }
-    if (b < 0x80) {
+    if (held_.empty() && static_cast<uint8_t>(c) < 0x80) {
       data += c;
-    } else if (b >= 0xC2 && b <= 0xDF) {
-      cp_ = b & 0x1F;
-      least_ = 0x80;
-      need_ = 1;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      cp_ = b & 0x0F;
-      least_ = 0x800;
-      need_ = 2;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      cp_ = b & 0x07;
-      least_ = 0x10000;
-      need_ = 3;
-    }  // a stray continuation or a byte UTF-8 never uses: dropped
+      continue;
+    }
+    held_ += c;
+    const Utf8Char got = NextCodePoint(held_);
+    if (got.partial) continue;
+    if (got.valid) {
+      const int byte = Cp437FromCodePoint(got.cp);
+      if (byte >= 0) data += static_cast<char>(byte);
+    } else if (got.length == 0 && held_.size() > 1) {
+      // Cut short: the character is lost, this byte starts anew.
+      held_.clear();
+      Decode(std::string_view(&c, 1), data);
+      continue;
+    }  // an overlong form, a stray continuation, a byte UTF-8 never uses: dropped
+    held_.clear();
   }
 }
 

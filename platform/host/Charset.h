@@ -42,9 +42,7 @@ class Utf8Codec : public LineFilter {
   };
   Out out_ = Out::kText;
   int rawLeft_ = 0;      // parameter bytes still to pass unchanged
-  char32_t cp_ = 0;      // the character being read
-  char32_t least_ = 0;   // the smallest that needs as many bytes (no overlong forms)
-  int need_ = 0;         // its continuation bytes still to come
+  std::string held_;     // a character begun, the rest still to come
 };
 
 // Sent to ask; `kProbeErase` blanks what it left on the caller's screen.

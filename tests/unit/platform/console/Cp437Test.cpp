@@ -40,5 +40,36 @@ TEST(Utf8ToCp437, RoundTripsEveryHighGlyph) {
   }
 }
 
+// The one decoder the keyboard, the caller's line and outside text share:
+// a character's form, whether UTF-8 allows it, and a form still to finish.
+TEST(NextCodePoint, FormsAllowedForbiddenAndCutShort) {
+  struct {
+    const char* what;
+    std::string in;
+    char32_t cp;
+    size_t length;
+    bool valid, partial;
+  } const cases[] = {
+      {"ascii", "A", 'A', 1, true, false},
+      {"two bytes", "\xc3\xa9", 0xE9, 2, true, false},
+      {"four bytes", "\xf0\x9f\x98\x80", 0x1F600, 4, true, false},
+      {"overlong A", "\xe0\x81\x81", 0, 3, false, false},
+      {"overlong slash", "\xc0\xaf", 0, 2, false, false},
+      {"surrogate", "\xed\xa0\x80", 0, 3, false, false},
+      {"past 10FFFFh", "\xf4\x90\x80\x80", 0, 4, false, false},
+      {"cut short by the end", "\xe2\x96", 0, 0, false, true},
+      {"cut short by a letter", "\xe2\x96" "a", 0, 0, false, false},
+      {"stray continuation", "\x80", 0, 0, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Utf8Char got = NextCodePoint(c.in);
+    EXPECT_EQ(got.cp, c.cp);
+    EXPECT_EQ(got.length, c.length);
+    EXPECT_EQ(got.valid, c.valid);
+    EXPECT_EQ(got.partial, c.partial);
+  }
+}
+
 }  // namespace
 }  // namespace gw

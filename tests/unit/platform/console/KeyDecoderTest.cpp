@@ -36,6 +36,7 @@ const std::vector<Case> kCases = {
     {"HighByteAsItStands", "\xb0", {{0xB0, 0}}},
     {"Utf8BecomesCodePage437", "\xc3\xa9\xe2\x96\x91", {{0x82, 0}, {0xB0, 0}}},
     {"Utf8WithoutAPcGlyphIsDropped", "\xe2\x82\xac" "a", {{'a', 0x1E}}},
+    {"OverlongUtf8IsNoKey", "\xe0\x81\x81" "a", {{'a', 0x1E}}},
     {"CursorKeysXterm", "\x1b[A\x1b[B\x1b[C\x1b[D", {Ext(0x48), Ext(0x50), Ext(0x4D), Ext(0x4B)}},
     {"CursorKeysApplicationMode", "\x1bOA\x1bOD", {Ext(0x48), Ext(0x4B)}},
     {"HomeEnd", "\x1b[H\x1b[F\x1bOH\x1b[1~\x1b[4~", {Ext(0x47), Ext(0x4F), Ext(0x47), Ext(0x47), Ext(0x4F)}},

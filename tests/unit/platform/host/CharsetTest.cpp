@@ -65,6 +65,7 @@ TEST(Utf8In, NoCodePage437FormOrNoUtf8IsDropped) {
       {"a\xF0\x9F\x98\x80" "b", "ab"},        // an emoji
       {"a\xC0\xAF" "b", "ab"},                // an overlong "/"
       {"a\xE0\x80\xAF" "b", "ab"},            // the same in three bytes
+      {"a\xE0\x81\x81" "b", "ab"},            // an overlong "A"
       {"a\x80\xBF" "b", "ab"},                // stray continuation bytes
       {"a\xC3" "b", "ab"},                    // cut short by ASCII
       {"a\xC3\xC3\xA9", "a\x82"},             // cut short by a new character
