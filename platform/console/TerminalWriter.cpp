@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/WriteAll.h"
+#include "platform/files/FileIdentity.h"
 
 namespace gw {
 
@@ -27,7 +28,7 @@ TerminalWriter::TerminalWriter(int fd) : fd_(fd) {
   const int own = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   struct stat ost {};
   if (own < 0) return;
-  if (fstat(own, &ost) != 0 || ost.st_rdev != st.st_rdev || ost.st_ino != st.st_ino) {
+  if (fstat(own, &ost) != 0 || !SameInode(ost, st)) {
     close(own);
     return;
   }

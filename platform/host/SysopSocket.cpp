@@ -12,6 +12,7 @@
 
 #include "platform/Dos.h"
 #include "platform/WriteAll.h"
+#include "platform/files/FileIdentity.h"
 
 namespace gw {
 
@@ -104,8 +105,7 @@ bool SysopSocket::Listen() {
     problem_ = path_ + ": cannot be made private to this account";
     return false;
   }
-  dev_ = st.st_dev;
-  ino_ = st.st_ino;
+  made_ = st;
   listenFd_ = fd;
   problem_.clear();
   return true;
@@ -146,7 +146,7 @@ void SysopSocket::Stop() {
   listenFd_ = -1;
   // Only the file this run made: another run may have put its own there.
   struct stat st {};
-  if (lstat(path_.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_dev == dev_ && st.st_ino == ino_)
+  if (lstat(path_.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && SameInode(st, made_))
     unlink(path_.c_str());
 }
 

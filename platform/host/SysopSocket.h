@@ -12,6 +12,8 @@
 // left alone and the door runs on without a console socket.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <sys/types.h>
 
 #include <string>
@@ -54,8 +56,7 @@ class SysopSocket {
   std::string problem_;
   int listenFd_ = -1;
   int clientFd_ = -1;
-  dev_t dev_ = 0;  // the socket file as bound, so that only it is removed
-  ino_t ino_ = 0;
+  struct stat made_ {};  // the socket file as bound, so that only it is removed
 };
 
 }  // namespace gw
