@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "app/ErrorTrap.h"
+#include "app/RunState.h"
 #include "platform/Dos.h"
 
 namespace gw {

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "app/ErrorTrap.h"
+#include "app/RunState.h"
 #include "platform/Dos.h"
 #include "platform/Platform.h"
 #include "platform/files/DosFiles.h"

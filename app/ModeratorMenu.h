@@ -3,7 +3,7 @@
 // directly; nothing of the list stays in memory between two displays.
 #pragma once
 
-#include "app/AccessCheck.h"
+#include "app/Moderation.h"
 
 namespace gw {
 

@@ -101,14 +101,14 @@ void runStartup(Platform& platform, Door& door, std::string_view tail, RunState&
   int irq = 0;
   door.DoorInit(messages, settings, linkMode, flowCode, irq);
   run.trapArmed = true;
-  run.section = section::kStartup;
+  Section stage(run, section::kStartup);
 
   if (split.slash == 0) {
     run.outcome = "usage screen";
     showUsage(door);
     endAfterUsage(door);
   }
-  run.section = section::kConfig;
+  stage.Enter(section::kConfig);
   run.configPath = configPathOf(tail, split.slash);
   const ModeratorConfig config = readModeratorConfig(run.configPath, platform.Files());
   run.listPath = config.listPath;

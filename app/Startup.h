@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/ErrorTrap.h"
+#include "app/RunState.h"
 #include "door/Door.h"
 #include "platform/Platform.h"
 #include "platform/files/DosFiles.h"
