@@ -53,7 +53,7 @@ std::string printable(std::string text) {
 }
 
 std::string fileProblem(const DosError& e) {
-  const char* meaning = errorMeaning(e.number);
+  const char* meaning = DosErrorText(e.number);
   return meaning != nullptr ? std::string(meaning) : "DOS error " + std::to_string(e.number);
 }
 
