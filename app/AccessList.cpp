@@ -82,7 +82,7 @@ bool recordNameIs(std::string_view record, std::string_view name) {
   return record.find_first_not_of(' ', n) == std::string_view::npos;
 }
 
-AccessList::AccessList(const DosFiles& files, std::string listPath, TickSource* clock)
+AccessList::AccessList(const FileServices& files, std::string listPath, TickSource* clock)
     : files_(files), listPath_(std::move(listPath)), clock_(clock) {}
 
 RecordFile AccessList::lockList(Door& door) {

@@ -18,6 +18,15 @@ std::string askName(Door& d, std::string_view prompt) {
   return ProperCase(d.InputLine(prompt, kFieldFg, kFieldBg, kNameField));
 }
 
+// One line of the call log per change, as gatewd-list writes its own:
+// which name, added or removed, on which list, and who.
+void noteChange(Moderation& m, std::string_view name, const char* change) {
+  std::string line = "moderator's menu: " + std::string(TrimTrailingBlanks(name)) + " " + change + " " + m.config.listPath +
+                     " by " + m.session.callerName;
+  if (!m.run.line.empty()) line += " on " + m.run.line;
+  m.platform.NoteInCallLog(line);
+}
+
 // The list file is gone although the menu has just opened it (a path FEXIST
 // cannot take): say so and go back to the menu.
 bool listMissing(Moderation& m, const AccessList& list) {
@@ -86,6 +95,7 @@ void addName(Moderation& m) {
       },
       d);
   if (k == 0) return;  // no name: nothing stored, nothing said
+  noteChange(m, stored, "added to");
   d.BlankLines(2);
   d.PrintLine(stored + " has been added to the list.");
   d.TickPause(kMessagePause);
@@ -108,6 +118,7 @@ void removeName(Moderation& m) {
   // another node removed it first, nothing more is said, as for a name that
   // was never there.
   if (!list.removeRecord(target, d, [&] { removal.Enter(section::kReplaceList); })) return;
+  noteChange(m, target, "removed from");
   d.PrintLine(" ");
   d.PrintLine(d.CentreText(target + " has been removed for the list."));
   d.TickPause(kMessagePause);

@@ -59,7 +59,7 @@ void showUsage(Door& door) {
   for (std::string_view line : kUsage) door.PrintLine(line);
 }
 
-bool configReadsAsAllowMode(std::string_view tail, const DosFiles& files) {
+bool configReadsAsAllowMode(std::string_view tail, const FileServices& files) {
   const CommandTail split = splitCommandTail(tail);
   if (split.slash < 2) return false;
   try {
