@@ -138,11 +138,6 @@ void writeLabel(std::string& entry, int column, std::string_view label) {
   }
 }
 
-char ProperCaseAt(char c, char before) {
-  const bool startsWord = before == '\'' || before == ' ' || before == '-' || before == '.';
-  return startsWord ? AsciiUpper(c) : AsciiLower(c);
-}
-
 std::string ProperCase(std::string_view text) {
   std::string out(text);
   for (size_t i = 0; i < out.size(); ++i) out[i] = ProperCaseAt(text[i], i == 0 ? ' ' : text[i - 1]);

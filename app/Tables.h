@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "door/Door.h"
+#include "platform/Text.h"
 
 namespace gw {
 
@@ -55,8 +56,11 @@ void writeLabel(std::string& entry, int column, std::string_view label);
 // Every A-Z small, then a-z capital at the start and after ' - . or blank.
 std::string ProperCase(std::string_view text);
 // The same rule for one byte `c` of a text, `before` the byte before it (a
-// blank at the start): for a compare in place.
-char ProperCaseAt(char c, char before);
+// blank at the start): for a compare in place, inline for the check's loop.
+constexpr char ProperCaseAt(char c, char before) {
+  const bool startsWord = before == '\'' || before == ' ' || before == '-' || before == '.';
+  return startsWord ? AsciiUpper(c) : AsciiLower(c);
+}
 // The lines of one file from outside (a drop file, the configuration) in
 // code page 437: converted when together they read as UTF-8, else as they
 // are, so that one stray code page 437 byte keeps the whole file as written.
