@@ -16,7 +16,7 @@ constexpr size_t kPcBoardBytes = 127;
 
 // The first `count` lines; a shorter file raises 62. Lines that read as
 // UTF-8 together (a host that writes UTF-8) come in code page 437.
-std::vector<std::string> readLines(const DosFiles& files, std::string_view path, int count) {
+std::vector<std::string> readLines(const FileServices& files, std::string_view path, int count) {
   TextFile file = files.OpenText(path);
   std::vector<std::string> lines(1);  // lines[1] is line 1
   for (int i = 1; i <= count; ++i) lines.push_back(file.ReadLine());
@@ -103,7 +103,7 @@ std::optional<DoorSession> readChainTxt(const std::vector<std::string>& l) {
   return s;
 }
 
-std::optional<DoorSession> readPcBoard(const DosFiles& files, std::string_view path) {
+std::optional<DoorSession> readPcBoard(const FileServices& files, std::string_view path) {
   const std::string b = files.ReadBytes(path, kPcBoardBytes);
   if (b.size() < kPcBoardBytes) return std::nullopt;
   auto byte = [&](size_t position) { return b[position - 1]; };  // positions from 1
@@ -159,7 +159,7 @@ std::optional<DoorSession> readDoor32(const std::vector<std::string>& l, std::st
   return s;
 }
 
-std::optional<DoorSession> readKind(DropFileKind kind, const DosFiles& files, std::string_view path,
+std::optional<DoorSession> readKind(DropFileKind kind, const FileServices& files, std::string_view path,
                                     std::string* node) {
   switch (kind) {
     case DropFileKind::Dorinfo: return readDorinfo(readLines(files, path, 12));
@@ -194,7 +194,7 @@ DropFileKind dropFileKind(std::string_view dropPath) {
   return kind;
 }
 
-std::string dropFileName(std::string_view typedPath, const DosFiles& files) {
+std::string dropFileName(std::string_view typedPath, const FileServices& files) {
   if (files.ExistsAsSpelled(typedPath)) return std::string(typedPath);
   std::string capitals = AsciiUpper(typedPath);
   if (files.ExistsAsSpelled(capitals)) return capitals;
@@ -202,7 +202,7 @@ std::string dropFileName(std::string_view typedPath, const DosFiles& files) {
 }
 
 DoorSession readDropFile(std::string_view dropPath, Platform& platform, std::string* node) {
-  const DosFiles& files = platform.Files();
+  const FileServices& files = platform.Files();
   const DropFileKind kind = files.FEXIST(dropPath) ? dropFileKind(dropPath) : DropFileKind::None;
   std::optional<DoorSession> session;
   try {
@@ -214,7 +214,7 @@ DoorSession readDropFile(std::string_view dropPath, Platform& platform, std::str
   return *session;
 }
 
-std::optional<Door32Line> readDoor32Line(std::string_view dropPath, const DosFiles& files) {
+std::optional<Door32Line> readDoor32Line(std::string_view dropPath, const FileServices& files) {
   if (dropFileKind(dropPath) != DropFileKind::Door32 || !files.FEXIST(dropPath)) return std::nullopt;
   try {
     return door32Line(readLines(files, dropPath, 2));

@@ -10,7 +10,7 @@
 
 #include "app/Tables.h"
 #include "platform/Platform.h"
-#include "platform/files/DosFiles.h"
+#include "platform/files/FileServices.h"
 
 namespace gw {
 
@@ -35,7 +35,7 @@ DropFileKind dropFileKind(std::string_view dropPath);
 // has exactly that name, else in capitals when one has that, else as
 // spelled, matched whatever the case. A twin in other letters planted
 // beside the BBS's own file never wins.
-std::string dropFileName(std::string_view typedPath, const DosFiles& files);
+std::string dropFileName(std::string_view typedPath, const FileServices& files);
 
 // Reads the drop file at `dropPath` (any case; the screen shows it in
 // capitals). A missing file, a path of no known kind, a file that cannot be
@@ -54,7 +54,7 @@ struct Door32Line {
 // The line of the DOOR32.SYS at `dropPath`; nothing for another kind, a
 // missing file or a malformed one (its reader shows the error screen). Read
 // before the platform exists, so the files come in on their own.
-std::optional<Door32Line> readDoor32Line(std::string_view dropPath, const DosFiles& files);
+std::optional<Door32Line> readDoor32Line(std::string_view dropPath, const FileServices& files);
 
 // The drop-file error screen, then ProgramExit{0}.
 [[noreturn]] void dropFileError(std::string_view dropPath, Platform& platform);

@@ -5,7 +5,7 @@
 
 namespace gw {
 
-ModeratorConfig readModeratorConfig(std::string_view path, const DosFiles& files) {
+ModeratorConfig readModeratorConfig(std::string_view path, const FileServices& files) {
   TextFile file = files.OpenText(path);
   std::vector<std::string> lines;
   for (int i = 0; i < 4; ++i) lines.push_back(file.ReadLine());

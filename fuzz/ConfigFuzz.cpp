@@ -5,6 +5,7 @@
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/ScratchDir.h"
 #include "platform/Dos.h"
+#include "platform/files/DosFiles.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using gw::fuzz::Check;

@@ -2,8 +2,9 @@
 // only when the door idles (a tick each, or straight to the tick the door
 // said is due), scripted keys from the local keyboard and from
 // the caller (each due at a tick), the bytes sent on the link, the 80 x 25
-// screen, a log of the link and process calls, and the files of the host
-// (a test may swap in files that fail).
+// screen, a log of the link and process calls, the lines for the call log,
+// and the files of the host (a test may swap in files that fail, or files
+// in memory: MemoryFiles.h).
 #pragma once
 
 #include <deque>
@@ -15,6 +16,7 @@
 
 #include "platform/Dos.h"
 #include "platform/Platform.h"
+#include "platform/files/DosFiles.h"
 
 namespace gw::fake {
 
@@ -144,8 +146,9 @@ class FakePlatform : public Platform {
   FakeConsole console;
   FakeSerial serial;
   FakeProcess process;
-  DosFiles hostFiles;                 // drives from the environment, as on the host
-  const DosFiles* files = &hostFiles;  // what Files gives: swapped in for a whole run
+  DosFiles hostFiles;                      // the host's files, every drive the host root
+  const FileServices* files = &hostFiles;  // what Files gives: swapped in for a whole run
+  std::vector<std::string> callLog;        // every line noted for the call log
   // An idle wait jumps the clock to the tick told by NextDue, as the host
   // sleeps until then; otherwise each idle wait is one tick.
   bool jumpToDue = false;
@@ -155,7 +158,8 @@ class FakePlatform : public Platform {
   LocalConsole& Console() override { return console; }
   SerialDriver& Serial() override { return serial; }
   ProcessServices& Process() override { return process; }
-  const DosFiles& Files() override { return *files; }
+  const FileServices& Files() override { return *files; }
+  void NoteInCallLog(std::string_view line) override { callLog.emplace_back(line); }
   void NextDue(uint32_t tick) override { due = tick; }
   void Idle() override {
     if (++idles > idleLimit) throw std::runtime_error("door never stopped idling");
