@@ -100,6 +100,9 @@ void runStartup(Platform& platform, Door& door, std::string_view tail, RunState&
   int flowCode = kFlowRtsCts;
   int irq = 0;
   door.DoorInit(messages, settings, linkMode, flowCode, irq);
+  // A drop file that says local may still be a call on the line the host
+  // names for port 0.
+  if (run.line == "local" && !door.LocalMode()) run.line = "COM0";
   run.trapArmed = true;
   Section stage(run, section::kStartup);
 

@@ -68,6 +68,7 @@ class FakeSerial : public SerialDriver {
   explicit FakeSerial(const uint64_t& idles) : idles_(idles) {}
   bool fossilAnswers = true;
   bool openFails = false;
+  bool lineForPortZero = false;     // the host names a line for a local call
   std::string sent;                 // every byte the door sent
   int sends = 0;                    // in how many pieces
   std::vector<std::string> writes;  // each piece as it was sent
@@ -79,6 +80,7 @@ class FakeSerial : public SerialDriver {
     calls.push_back("FossilProbe " + std::to_string(port));
     return fossilAnswers;
   }
+  bool LocalCallOnLine() override { return lineForPortZero; }
   void Open(int port, int flowCode, bool useFossil) override {
     calls.push_back("Open " + std::to_string(port) + " " + std::to_string(flowCode) + " " +
                     std::to_string(useFossil ? 1 : 0));

@@ -113,6 +113,10 @@ INSTANTIATE_TEST_SUITE_P(
         SummaryCase{"NoDropFile", kMary, "GATEWD1.CFG /DOOR.SYS", {}, nullptr,
                     "no caller: drop file DOOR.SYS not found or not recognized, return code 0"},
         SummaryCase{"LocalTryOut", kMary, "GATEWD1.CFG /", {}, nullptr, "Unknown on local: let in, return code 0"},
+        // A drop file that says local, on the line the host names for port 0.
+        SummaryCase{"LocalOnALine", Dorinfo("MARY", "MAJOR", {.local = true}), kCall, {},
+                    [](WatchedPlatform& w) { w.serial.lineForPortZero = true; },
+                    "Mary Major on COM0: let in, return code 0"},
         SummaryCase{"Door32Node", "0\r\n0\r\n38400\r\nBBS\r\n1\r\nJANE DOE\r\nJD\r\n20\r\n30\r\n1\r\n4\r\n",
                     "GATEWD1.CFG /DOOR32.SYS", {}, nullptr, "Jane Doe on node 4: let in, return code 0"}),
     [](const auto& info) { return std::string(info.param.name); });
