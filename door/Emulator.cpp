@@ -9,13 +9,13 @@ namespace gw {
 
 namespace {
 
-// A pattern repeat's own expansion is at most 255 x 255 bytes, with at most
-// 255 cells for each ^Y among them, so it always runs whole. The repeats
-// carried out inside it are what can multiply without end (a pattern may
-// spell out its own repeat again), and a depth bound alone would still let
-// them grow 255-fold a level: they run at most kNestingDepth deep and share
-// kNestedWork bytes fed and cells written per outermost repeat, which thus
-// costs its own expansion and at most 2 x 255 x 255 more.
+// A pattern repeat's own expansion is at most 255 x 255 bytes, so it always
+// runs whole. The repeats carried out inside it are what can multiply
+// without end: a character repeat gives 255 cells for 3 bytes, and a pattern
+// may spell out its own repeat again, growing 255-fold a level. They run at
+// most kNestingDepth deep and share kNestedWork bytes fed and cells written
+// per outermost repeat, which thus costs its own expansion and at most
+// 2 x 255 x 255 more.
 constexpr int kNestingDepth = 8;
 constexpr long kNestedWork = 2L * 255 * 255;
 
@@ -81,6 +81,82 @@ int ArgumentBytes(uint8_t command) {
 }
 
 }  // namespace
+
+// A repeat's expansion as runs of one character: the pattern's elements (a
+// printable byte is a run of 1, a character repeat a run of its count), one
+// repetition after another. The work bound shortens the runs of the later
+// repetitions, so the repetitions fall in up to three phases, each with run
+// lengths of its own: those in full, the one the bound cuts, those after it.
+class Emulator::Expansion {
+ public:
+  static constexpr int kPhases = 3;
+  uint8_t ch[255];
+  uint8_t length[kPhases][255];
+  long reps[kPhases] = {};
+  int elements = 0;
+
+  // An element, with its length in full in every phase.
+  void Add(uint8_t c, uint8_t n) {
+    ch[elements] = c;
+    for (auto& phase : length) phase[elements] = n;
+    ++elements;
+  }
+  long RepLength(int phase) const {
+    long sum = 0;
+    for (int e = 0; e < elements; ++e) sum += length[phase][e];
+    return sum;
+  }
+  long Total() const {
+    long sum = 0;
+    for (int p = 0; p < kPhases; ++p) sum += reps[p] * RepLength(p);
+    return sum;
+  }
+  // To cell `k`, which must lie before the end.
+  void Seek(long k) {
+    for (phase_ = 0;; ++phase_) {
+      repLength_ = RepLength(phase_);
+      if (k < reps[phase_] * repLength_) break;
+      k -= reps[phase_] * repLength_;
+    }
+    rep_ = k / repLength_;
+    k %= repLength_;
+    for (element_ = 0; k >= length[phase_][element_]; ++element_) k -= length[phase_][element_];
+    offset_ = static_cast<int>(k);
+  }
+  // The next `n` cells (there must be as many) into `out`, in `attr`.
+  void Fill(Cell* out, long n, uint8_t attr) {
+    while (n > 0) {
+      const long take = std::min<long>(n, length[phase_][element_] - offset_);
+      std::fill_n(out, take, Cell{ch[element_], attr});
+      out += take;
+      n -= take;
+      offset_ += static_cast<int>(take);
+      if (offset_ == length[phase_][element_] && n > 0) Next();
+    }
+  }
+
+ private:
+  // On to the next element that holds a cell.
+  void Next() {
+    offset_ = 0;
+    do {
+      if (++element_ == elements) {
+        element_ = 0;
+        if (++rep_ == reps[phase_]) {
+          rep_ = 0;
+          do repLength_ = RepLength(++phase_);
+          while (reps[phase_] * repLength_ == 0);
+        }
+      }
+    } while (length[phase_][element_] == 0);
+  }
+
+  int phase_ = 0;
+  long rep_ = 0;
+  long repLength_ = 0;
+  int element_ = 0;
+  int offset_ = 0;
+};
 
 Emulator::Emulator(VideoSurface& screen, bool avatar, bool mono, int lastTextRow)
     : screen_(screen), avatar_(avatar), mono_(mono), lastTextRow_(lastTextRow) {
@@ -463,12 +539,19 @@ void Emulator::RunAvatar() {
       break;
     case kRepeatChar: {
       int count = args_[1];
-      if (repeatDepth_ > 1) {
+      if (repeatDepth_ > 0) {
         count = static_cast<int>(std::min<long>(count, kNestedWork - nestedWork_));
         nestedWork_ += count;
+        repeatWork_ += count;
       }
-      if (repeatDepth_ > 0) repeatWork_ += count;
-      for (int i = 0; i < count; ++i) Put(args_[0], false);
+      if (cellByCell_) {
+        for (int i = 0; i < count; ++i) Put(args_[0], false);
+      } else {
+        Expansion cells;
+        cells.Add(args_[0], static_cast<uint8_t>(count));
+        cells.reps[0] = 1;
+        Paint(cells, cells.Total());
+      }
       break;
     }
   }
@@ -477,21 +560,111 @@ void Emulator::RunAvatar() {
 void Emulator::RepeatPattern(std::string_view pattern, int count) {
   state_ = State::kText;
   if (repeatDepth_ == kNestingDepth) return;
+  if (PaintPattern(pattern, count)) return;
   // Our own copy: a nested repeat collects its arguments over the ones this
   // one came with.
-  const std::string bytes(pattern);
+  uint8_t bytes[255];
+  const size_t size = std::min(pattern.size(), sizeof bytes);
+  std::copy_n(pattern.data(), size, bytes);
   if (repeatDepth_++ == 0) nestedWork_ = 0;
   const bool nested = repeatDepth_ > 1;
-  const size_t total = bytes.size() * static_cast<size_t>(std::max(count, 0));
+  const size_t total = size * static_cast<size_t>(std::max(count, 0));
   for (size_t i = 0; i < total; ++i) {
     if (nested) {
       if (nestedWork_ == kNestedWork) break;
       ++nestedWork_;
     }
     ++repeatWork_;
-    EmulateChar(static_cast<uint8_t>(bytes[i % bytes.size()]));
+    EmulateChar(bytes[i % size]);
   }
   --repeatDepth_;
+}
+
+bool Emulator::PaintPattern(std::string_view pattern, int count) {
+  if (cellByCell_ || pattern.empty() || count <= 0) return false;
+  Expansion cells;
+  bool isRepeat[255];
+  bool printable = false;
+  long repeated = 0;  // cells of the character repeats in one repetition
+  for (size_t i = 0; i < pattern.size();) {
+    const auto b = static_cast<uint8_t>(pattern[i]);
+    isRepeat[cells.elements] = b == 25 && avatar_ && i + 2 < pattern.size();
+    if (isRepeat[cells.elements]) {
+      const auto n = static_cast<uint8_t>(pattern[i + 2]);
+      cells.Add(static_cast<uint8_t>(pattern[i + 1]), n);
+      repeated += n;
+      i += 3;
+    } else if (kControl[b]) {
+      return false;
+    } else {
+      cells.Add(b, 1);
+      printable = true;
+      ++i;
+    }
+  }
+  // Insert mode shifts the line for a printable byte, not for a repeat.
+  if (printable && insert_) return false;
+  const long size = static_cast<long>(pattern.size());
+  if (repeatDepth_ == 0) {
+    // The outermost: its own bytes all run, and its character repeats share
+    // the bound. The repetitions it lets through whole, the one it cuts,
+    // then the rest with their repeats empty.
+    const long whole = repeated == 0 ? count : std::min<long>(count, kNestedWork / repeated);
+    long repeatCells = whole * repeated;
+    cells.reps[0] = whole;
+    if (whole < count) {
+      long left = kNestedWork - repeatCells;
+      for (int e = 0; e < cells.elements; ++e) {
+        if (!isRepeat[e]) continue;
+        const long n = std::min<long>(cells.length[1][e], left);
+        cells.length[1][e] = static_cast<uint8_t>(n);
+        cells.length[2][e] = 0;
+        left -= n;
+        repeatCells += n;
+      }
+      cells.reps[1] = 1;
+      cells.reps[2] = count - whole - 1;
+    }
+    nestedWork_ = repeatCells;
+    repeatWork_ += size * count + repeatCells;
+    Paint(cells, cells.Total());
+    return true;
+  }
+  if (cells.elements < size) return false;  // a character repeat among them
+  // Nested: a cell for each byte fed, as long as the shared bound lasts.
+  const long shown = std::min(size * count, kNestedWork - nestedWork_);
+  nestedWork_ += shown;
+  repeatWork_ += shown;
+  cells.reps[0] = shown / size;
+  for (long e = shown % size; e < size; ++e) cells.length[1][e] = 0;
+  cells.reps[1] = 1;
+  Paint(cells, shown);
+  return true;
+}
+
+void Emulator::Paint(Expansion& cells, long count) {
+  if (count <= 0) return;
+  const int width = right_ - left_ + 1;
+  const int height = bottom_ - top_ + 1;
+  const long start = col_ - left_;  // cells before the cursor on its line
+  const long lines = (start + count) / width;  // line ends the cells pass
+  const long scroll = std::max(0L, row_ + lines - bottom_);
+  if (scroll > 0)
+    screen_.ScrollUp(top_, left_, bottom_, right_, static_cast<int>(std::min<long>(scroll, height)), attr_);
+  // Cell k goes (start + k) / width lines below the cursor's line, and
+  // `scroll` lines up again: the ones above the window are never written.
+  long k = std::max(0L, std::max(0L, scroll - (row_ - top_)) * width - start);
+  if (k < count) cells.Seek(k);
+  while (k < count) {
+    const long at = start + k;
+    const int row = static_cast<int>(row_ + at / width - scroll);
+    const int col = left_ + static_cast<int>(at % width);
+    const long n = std::min<long>(count - k, right_ - col + 1);
+    cells.Fill(&screen_.At(row, col), n, attr_);
+    k += n;
+  }
+  row_ = static_cast<int>(row_ + lines - scroll);
+  col_ = left_ + static_cast<int>((start + count) % width);
 }
 
 void Emulator::Put(uint8_t b, bool shift) {

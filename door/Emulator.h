@@ -35,8 +35,12 @@ class Emulator {
   int CursorRow() const { return row_; }
   int CursorCol() const { return col_; }
   // Bytes fed and cells written by pattern repeats since the reset: what the
-  // repeats of the input cost.
+  // repeats of the input cost (the cells a repeat stands for, however few
+  // of them stay on the screen).
   long RepeatWork() const { return repeatWork_; }
+  // Repeats of printable cells painted one cell at a time, as any other
+  // text: the screen the closed form must give (for tests).
+  void PaintRepeatsCellByCell(bool on) { cellByCell_ = on; }
 
  private:
   // Where the input stands: every byte outside the short ways is dispatched
@@ -76,6 +80,15 @@ class Emulator {
   void AvatarArgument(uint8_t b);
   void RunAvatar();
   void Put(uint8_t b, bool shift);
+  class Expansion;
+  // A pattern of printable bytes and whole character repeats, `count`
+  // times, painted in closed form; false when the pattern holds anything
+  // else, or it cannot be painted so here.
+  bool PaintPattern(std::string_view pattern, int count);
+  // `cells` cells of the expansion from the cursor on, as the plain path
+  // would write them one by one: the window scrolled once, only the cells
+  // that stay in it written, the cursor where the last one leaves it.
+  void Paint(Expansion& cells, long count);
   void CarriageReturn() { col_ = left_; }
   void LineFeed();
   // Past the right edge: to the left edge of the next line.
@@ -111,6 +124,7 @@ class Emulator {
   int repeatDepth_ = 0;  // pattern repeats being carried out, one inside the other
   long nestedWork_ = 0;  // work of the nested ones inside the outermost
   long repeatWork_ = 0;
+  bool cellByCell_ = false;
 };
 
 }  // namespace gw
