@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace gw {
 
@@ -80,6 +82,20 @@ int ArgumentBytes(uint8_t command) {
   }
 }
 
+// `n` copies of `cell`, four at a store.
+void FillCells(Cell* out, long n, Cell cell) {
+  const uint64_t four = (uint64_t{cell.ch} | uint64_t{cell.attr} << 8) * 0x0001000100010001u;
+  auto* bytes = reinterpret_cast<uint8_t*>(out);
+  long i = 0;
+  for (; i + 4 <= n; i += 4) std::memcpy(bytes + 2 * i, &four, sizeof four);
+  if (n >= 4) {
+    // the rest as one store that overlaps the last
+    if (i < n) std::memcpy(bytes + 2 * (n - 4), &four, sizeof four);
+    return;
+  }
+  for (; i < n; ++i) out[i] = cell;
+}
+
 }  // namespace
 
 // A repeat's expansion as runs of one character: the pattern's elements (a
@@ -87,6 +103,8 @@ int ArgumentBytes(uint8_t command) {
 // repetition after another. The work bound shortens the runs of the later
 // repetitions, so the repetitions fall in up to three phases, each with run
 // lengths of its own: those in full, the one the bound cuts, those after it.
+// Cells are copied out of one repetition laid out in full, with a line's
+// width more after it, so that a line of cells is one copy.
 class Emulator::Expansion {
  public:
   static constexpr int kPhases = 3;
@@ -95,66 +113,140 @@ class Emulator::Expansion {
   long reps[kPhases] = {};
   int elements = 0;
 
+  Expansion(std::vector<Cell>& scratch, uint8_t attr) : cells_(scratch), attr_(attr) {}
+
   // An element, with its length in full in every phase.
   void Add(uint8_t c, uint8_t n) {
     ch[elements] = c;
     for (auto& phase : length) phase[elements] = n;
     ++elements;
   }
-  long RepLength(int phase) const {
-    long sum = 0;
-    for (int e = 0; e < elements; ++e) sum += length[phase][e];
-    return sum;
+  // Once the lengths are set: what each phase's repetition holds.
+  void Ready() {
+    for (int p = 0; p < kPhases; ++p) {
+      long sum = 0;
+      int runs = 0;
+      for (int e = 0; e < elements; ++e) {
+        sum += length[p][e];
+        runs += length[p][e] > 0;
+      }
+      repLengths_[p] = sum;
+      // Long runs are filled straight onto the screen, and so is one
+      // character over and over; short runs are copied from the
+      // repetition laid out.
+      single_[p] = runs == 1;
+      longRuns_[p] = single_[p] || sum >= 16L * runs;
+      for (int e = 0; e < elements; ++e)
+        if (length[p][e] > 0) only_[p] = ch[e];
+    }
   }
   long Total() const {
     long sum = 0;
-    for (int p = 0; p < kPhases; ++p) sum += reps[p] * RepLength(p);
+    for (int p = 0; p < kPhases; ++p) sum += reps[p] * repLengths_[p];
     return sum;
   }
-  // To cell `k`, which must lie before the end.
-  void Seek(long k) {
+  // To cell `k`, which must lie before the end; no copy is longer than `width`.
+  void Seek(long k, int width) {
+    width_ = width;
     for (phase_ = 0;; ++phase_) {
-      repLength_ = RepLength(phase_);
+      repLength_ = repLengths_[phase_];
       if (k < reps[phase_] * repLength_) break;
       k -= reps[phase_] * repLength_;
     }
     rep_ = k / repLength_;
-    k %= repLength_;
-    for (element_ = 0; k >= length[phase_][element_]; ++element_) k -= length[phase_][element_];
-    offset_ = static_cast<int>(k);
+    at_ = k % repLength_;
+    Enter();
   }
-  // The next `n` cells (there must be as many) into `out`, in `attr`.
-  void Fill(Cell* out, long n, uint8_t attr) {
+  // The next `n` cells (at most the width, and there must be as many).
+  void Fill(Cell* out, long n) {
     while (n > 0) {
-      const long take = std::min<long>(n, length[phase_][element_] - offset_);
-      std::fill_n(out, take, Cell{ch[element_], attr});
+      if (at_ == repLength_) {  // only ever so with runs
+        at_ = 0;
+        element_ = 0;
+        offset_ = 0;
+        ++rep_;
+      }
+      if (rep_ == reps[phase_]) {
+        do repLength_ = repLengths_[++phase_];
+        while (reps[phase_] * repLength_ == 0);
+        rep_ = 0;
+        at_ = 0;
+        Enter();
+      }
+      long take;
+      if (single_[phase_]) {
+        take = std::min(n, (reps[phase_] - rep_) * repLength_ - at_);
+        FillCells(out, take, Cell{only_[phase_], attr_});
+        at_ += take;
+        rep_ += at_ / repLength_;
+        at_ %= repLength_;
+      } else if (runs_) {
+        while (offset_ == length[phase_][element_]) {
+          ++element_;
+          offset_ = 0;
+        }
+        take = std::min<long>(n, length[phase_][element_] - offset_);
+        FillCells(out, take, Cell{ch[element_], attr_});
+        offset_ += static_cast<int>(take);
+        at_ += take;
+      } else {
+        take = std::min(n, (reps[phase_] - rep_) * repLength_ - at_);
+        std::copy_n(cells_.data() + at_, take, out);
+        at_ += take;
+        rep_ += at_ / repLength_;
+        at_ %= repLength_;
+      }
       out += take;
       n -= take;
-      offset_ += static_cast<int>(take);
-      if (offset_ == length[phase_][element_] && n > 0) Next();
     }
   }
 
  private:
-  // On to the next element that holds a cell.
-  void Next() {
-    offset_ = 0;
-    do {
-      if (++element_ == elements) {
-        element_ = 0;
-        if (++rep_ == reps[phase_]) {
-          rep_ = 0;
-          do repLength_ = RepLength(++phase_);
-          while (reps[phase_] * repLength_ == 0);
-        }
+  // Into the current phase at rep_, at_.
+  void Enter() {
+    runs_ = longRuns_[phase_];
+    if (!runs_) {
+      LayOut();
+      return;
+    }
+    long k = at_;
+    for (element_ = 0; k >= length[phase_][element_]; ++element_) k -= length[phase_][element_];
+    offset_ = static_cast<int>(k);
+  }
+  // The current phase's repetition, and after it its first `width_` cells again.
+  void LayOut() {
+    cells_.resize(static_cast<size_t>(repLength_ + width_));
+    Cell* out = cells_.data();
+    for (int e = 0; e < elements; ++e) {
+      const int n = length[phase_][e];
+      if (n == 1) {
+        *out++ = Cell{ch[e], attr_};
+      } else if (n > 1) {
+        FillCells(out, n, Cell{ch[e], attr_});
+        out += n;
       }
-    } while (length[phase_][element_] == 0);
+    }
+    // Doubling, so that a short repetition takes a few copies.
+    for (long done = repLength_; done < repLength_ + width_;) {
+      const long take = std::min(done, repLength_ + width_ - done);
+      std::copy_n(cells_.data(), take, cells_.data() + done);
+      done += take;
+    }
   }
 
+  std::vector<Cell>& cells_;
+  uint8_t attr_;
+  int width_ = 0;
   int phase_ = 0;
   long rep_ = 0;
   long repLength_ = 0;
-  int element_ = 0;
+  long at_ = 0;  // in the repetition
+  long repLengths_[kPhases] = {};
+  bool longRuns_[kPhases] = {};
+  bool single_[kPhases] = {};  // one character in every repetition
+  uint8_t only_[kPhases] = {};
+  bool runs_ = false;
+  int element_ = 0;  // with runs: the element at_ is in, and how far into it
   int offset_ = 0;
 };
 
@@ -239,6 +331,27 @@ inline const uint8_t* Emulator::WholeSequence(const uint8_t* p, const uint8_t* e
   return AnsiFinal(*p, params, count) ? p + 1 : nullptr;
 }
 
+inline const uint8_t* Emulator::WholeRepeat(const uint8_t* p, const uint8_t* end) {
+  // Collected as the bytes one by one would collect them.
+  if (*p == 25) {
+    if (end - p < 3) return nullptr;
+    args_[0] = p[1];
+    args_[1] = p[2];
+    avatarCommand_ = kRepeatChar;
+    argCount_ = 2;
+    argsLeft_ = 0;
+    RunAvatar();
+    return p + 3;
+  }
+  if (end - p < 4 || p[1] != kRepeatPattern || end - p < 4 + p[2]) return nullptr;
+  std::copy_n(p + 2, p[2] + 2, args_);  // the length, the pattern, the count
+  avatarCommand_ = kRepeatPattern;
+  argCount_ = p[2] + 2;
+  argsLeft_ = 0;
+  RunAvatar();
+  return p + 4 + p[2];
+}
+
 inline const uint8_t* Emulator::PutRun(const uint8_t* p, const uint8_t* end) {
   // Locals, since a store into a cell may alias any member.
   const uint8_t attr = attr_;
@@ -270,6 +383,8 @@ void Emulator::EmulateText(std::string_view text) {
       p = PutRun(p, end);
     } else if (const uint8_t* after = *p == 27 ? WholeSequence(p, end) : nullptr) {
       p = after;
+    } else if (const uint8_t* done = avatar_ && (*p == 22 || *p == 25) ? WholeRepeat(p, end) : nullptr) {
+      p = done;
     } else if (*p == '\r') {  // CR and LF, the commonest controls, straight to their actions
       CarriageReturn();
       ++p;
@@ -547,9 +662,10 @@ void Emulator::RunAvatar() {
       if (cellByCell_) {
         for (int i = 0; i < count; ++i) Put(args_[0], false);
       } else {
-        Expansion cells;
+        Expansion cells(repeatCells_, attr_);
         cells.Add(args_[0], static_cast<uint8_t>(count));
         cells.reps[0] = 1;
+        cells.Ready();
         Paint(cells, cells.Total());
       }
       break;
@@ -582,7 +698,7 @@ void Emulator::RepeatPattern(std::string_view pattern, int count) {
 
 bool Emulator::PaintPattern(std::string_view pattern, int count) {
   if (cellByCell_ || pattern.empty() || count <= 0) return false;
-  Expansion cells;
+  Expansion cells(repeatCells_, attr_);
   bool isRepeat[255];
   bool printable = false;
   long repeated = 0;  // cells of the character repeats in one repetition
@@ -627,6 +743,7 @@ bool Emulator::PaintPattern(std::string_view pattern, int count) {
     }
     nestedWork_ = repeatCells;
     repeatWork_ += size * count + repeatCells;
+    cells.Ready();
     Paint(cells, cells.Total());
     return true;
   }
@@ -638,6 +755,7 @@ bool Emulator::PaintPattern(std::string_view pattern, int count) {
   cells.reps[0] = shown / size;
   for (long e = shown % size; e < size; ++e) cells.length[1][e] = 0;
   cells.reps[1] = 1;
+  cells.Ready();
   Paint(cells, shown);
   return true;
 }
@@ -645,22 +763,28 @@ bool Emulator::PaintPattern(std::string_view pattern, int count) {
 void Emulator::Paint(Expansion& cells, long count) {
   if (count <= 0) return;
   const int width = right_ - left_ + 1;
-  const int height = bottom_ - top_ + 1;
   const long start = col_ - left_;  // cells before the cursor on its line
   const long lines = (start + count) / width;  // line ends the cells pass
   const long scroll = std::max(0L, row_ + lines - bottom_);
-  if (scroll > 0)
-    screen_.ScrollUp(top_, left_, bottom_, right_, static_cast<int>(std::min<long>(scroll, height)), attr_);
+  if (scroll > 0) {
+    // The window up by `scroll` lines at once. Of the lines that come in
+    // at the bottom the cells paint all but the end of the last: only that
+    // is blanked.
+    for (int r = top_; r <= bottom_ - scroll; ++r)
+      std::copy_n(&screen_.At(r + static_cast<int>(scroll), left_), width, &screen_.At(r, left_));
+    const int end = left_ + static_cast<int>((start + count) % width);
+    FillCells(&screen_.At(bottom_, end), right_ - end + 1, Cell{' ', attr_});
+  }
   // Cell k goes (start + k) / width lines below the cursor's line, and
   // `scroll` lines up again: the ones above the window are never written.
-  long k = std::max(0L, std::max(0L, scroll - (row_ - top_)) * width - start);
-  if (k < count) cells.Seek(k);
-  while (k < count) {
-    const long at = start + k;
-    const int row = static_cast<int>(row_ + at / width - scroll);
-    const int col = left_ + static_cast<int>(at % width);
+  const long firstLine = std::max(0L, scroll - (row_ - top_));
+  long k = std::max(0L, firstLine * width - start);
+  if (k < count) cells.Seek(k, width);
+  int row = static_cast<int>(row_ + firstLine - scroll);
+  int col = firstLine == 0 ? col_ : left_;
+  for (; k < count; ++row, col = left_) {
     const long n = std::min<long>(count - k, right_ - col + 1);
-    cells.Fill(&screen_.At(row, col), n, attr_);
+    cells.Fill(&screen_.At(row, col), n);
     k += n;
   }
   row_ = static_cast<int>(row_ + lines - scroll);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "platform/VideoSurface.h"
 
@@ -67,6 +68,9 @@ class Emulator {
   // holds nothing but digits and ";": carried out, and the byte after it
   // given back. Otherwise nullptr, and the sequence goes byte by byte.
   const uint8_t* WholeSequence(const uint8_t* p, const uint8_t* end);
+  // A character repeat or a pattern repeat whole from `p` (at its ^Y or
+  // ^V): carried out, and the byte after it given back; otherwise nullptr.
+  const uint8_t* WholeRepeat(const uint8_t* p, const uint8_t* end);
   // Plain characters from `p` on, with insert mode off: the byte after them.
   const uint8_t* PutRun(const uint8_t* p, const uint8_t* end);
   void StoreParam();
@@ -125,6 +129,7 @@ class Emulator {
   long nestedWork_ = 0;  // work of the nested ones inside the outermost
   long repeatWork_ = 0;
   bool cellByCell_ = false;
+  std::vector<Cell> repeatCells_;  // the cells of one repetition, reused
 };
 
 }  // namespace gw
