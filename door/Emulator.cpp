@@ -82,15 +82,19 @@ int ArgumentBytes(uint8_t command) {
   }
 }
 
-// `n` copies of `cell`, four at a store.
+// `n` copies of `cell`, eight at a store.
 void FillCells(Cell* out, long n, Cell cell) {
-  const uint64_t four = (uint64_t{cell.ch} | uint64_t{cell.attr} << 8) * 0x0001000100010001u;
+  using Eight = uint16_t __attribute__((vector_size(16)));
+  uint16_t two;
+  static_assert(sizeof two == sizeof cell);
+  std::memcpy(&two, &cell, sizeof two);
+  const Eight eight = {two, two, two, two, two, two, two, two};
   auto* bytes = reinterpret_cast<uint8_t*>(out);
   long i = 0;
-  for (; i + 4 <= n; i += 4) std::memcpy(bytes + 2 * i, &four, sizeof four);
-  if (n >= 4) {
+  for (; i + 8 <= n; i += 8) std::memcpy(bytes + 2 * i, &eight, sizeof eight);
+  if (n >= 8) {
     // the rest as one store that overlaps the last
-    if (i < n) std::memcpy(bytes + 2 * (n - 4), &four, sizeof four);
+    if (i < n) std::memcpy(bytes + 2 * (n - 8), &eight, sizeof eight);
     return;
   }
   for (; i < n; ++i) out[i] = cell;
