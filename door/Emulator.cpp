@@ -361,13 +361,13 @@ inline const uint8_t* Emulator::PutRun(const uint8_t* p, const uint8_t* end) {
   const uint8_t attr = attr_;
   const int right = right_;
   int col = col_;
-  Cell* line = &screen_.At(row_, 1);
+  Cell* line = Line(row_);
   while (p < end && !kControl[*p]) {
     line[col - 1] = Cell{*p++, attr};
     if (++col > right) {
       Wrap();
       col = col_;
-      line = &screen_.At(row_, 1);
+      line = Line(row_);
     }
   }
   col_ = col;
@@ -377,6 +377,7 @@ inline const uint8_t* Emulator::PutRun(const uint8_t* p, const uint8_t* end) {
 void Emulator::EmulateText(std::string_view text) {
   const auto* p = reinterpret_cast<const uint8_t*>(text.data());
   const uint8_t* const end = p + text.size();
+  deferScroll_ = true;
   while (p < end) {
     // Outside any sequence, runs of plain characters and whole ANSI
     // sequences go the short way and other bytes straight to the normal
@@ -399,6 +400,8 @@ void Emulator::EmulateText(std::string_view text) {
       Normal(*p++);
     }
   }
+  Sync();
+  deferScroll_ = false;
   screen_.SetCursor(row_, col_);
 }
 
@@ -470,7 +473,7 @@ void Emulator::Normal(uint8_t b) {
     case 8:
       if (col_ > left_) {
         --col_;
-        screen_.At(row_, col_) = Cell{' ', attr_};
+        Line(row_)[col_ - 1] = Cell{' ', attr_};
       }
       return;
     case 9:
@@ -643,6 +646,7 @@ void Emulator::RunAvatar() {
       break;
     case kFillArea: {
       // lines x columns cells from the cursor on, as far as the window reaches
+      Sync();
       const int lastRow = std::min(row_ + args_[2] - 1, bottom_);
       const int lastCol = std::min(col_ + args_[3] - 1, right_);
       for (int r = row_; r <= lastRow; ++r)
@@ -766,6 +770,7 @@ bool Emulator::PaintPattern(std::string_view pattern, int count) {
 
 void Emulator::Paint(Expansion& cells, long count) {
   if (count <= 0) return;
+  Sync();
   const int width = right_ - left_ + 1;
   const long start = col_ - left_;  // cells before the cursor on its line
   const long lines = (start + count) / width;  // line ends the cells pass
@@ -796,7 +801,7 @@ void Emulator::Paint(Expansion& cells, long count) {
 }
 
 void Emulator::Put(uint8_t b, bool shift) {
-  Cell* line = &screen_.At(row_, 1);
+  Cell* line = Line(row_);
   if (shift && col_ < right_)
     std::copy_backward(line + col_ - 1, line + right_ - 1, line + right_);
   line[col_ - 1] = Cell{b, attr_};
@@ -806,22 +811,35 @@ void Emulator::Put(uint8_t b, bool shift) {
 void Emulator::LineFeed() {
   if (++row_ > bottom_) {
     row_ = bottom_;
-    ScrollWindowUp();
+    if (deferScroll_ && left_ == 1 && right_ == VideoSurface::kCols) {
+      // The window's rows as a ring: the top line becomes the new bottom.
+      if (++ringOffset_ == bottom_ - top_ + 1) ringOffset_ = 0;
+      FillCells(Line(bottom_), VideoSurface::kCols, Cell{' ', attr_});
+    } else {
+      ScrollWindowUp();
+    }
   }
 }
 
+void Emulator::Sync() {
+  if (ringOffset_ == 0) return;
+  std::rotate(&screen_.At(top_, 1), &screen_.At(top_ + ringOffset_, 1), &screen_.At(bottom_, 1) + VideoSurface::kCols);
+  ringOffset_ = 0;
+}
+
 void Emulator::ClearToEol() {
-  Cell* line = &screen_.At(row_, 1);
+  Cell* line = Line(row_);
   std::fill(line + col_ - 1, line + right_, Cell{' ', attr_});
 }
 
 void Emulator::DeleteChar() {
-  Cell* line = &screen_.At(row_, 1);
+  Cell* line = Line(row_);
   std::copy(line + col_, line + right_, line + col_ - 1);
   line[right_ - 1] = Cell{' ', attr_};
 }
 
 void Emulator::ClearWindow() {
+  ringOffset_ = 0;  // every row blanked: where each stood no longer matters
   screen_.ScrollUp(top_, left_, bottom_, right_, 0, attr_);
   row_ = top_;
   col_ = left_;
@@ -831,6 +849,7 @@ void Emulator::ScrollWindowUp() { screen_.ScrollUp(top_, left_, bottom_, right_,
 
 void Emulator::ScrollArea(int direction, int top, int left, int bottom, int right, int lines,
                           uint8_t attr) {
+  Sync();
   if (lines == 0) lines = lastTextRow_;
   // The BIOS call works on the screen; a rectangle off it is cut to it.
   top = std::max(top, 1);

@@ -100,6 +100,14 @@ class Emulator {
     CarriageReturn();
     LineFeed();
   }
+  // The cells of window row `row`, wherever the ring has put it.
+  Cell* Line(int row) {
+    int r = row + ringOffset_;
+    if (r > bottom_) r -= bottom_ - top_ + 1;
+    return &screen_.At(r, 1);
+  }
+  // The rows of the ring back in their places on the screen.
+  void Sync();
   void ClearToEol();
   void DeleteChar();
   int ClampRow(int r) const;
@@ -129,6 +137,11 @@ class Emulator {
   long nestedWork_ = 0;  // work of the nested ones inside the outermost
   long repeatWork_ = 0;
   bool cellByCell_ = false;
+  // Inside EmulateText a full-width window scrolls as a ring of rows,
+  // ringOffset_ rows round; the screen gets them in place at its end and
+  // before anything that works on the screen itself.
+  bool deferScroll_ = false;
+  int ringOffset_ = 0;
   std::vector<Cell> repeatCells_;  // the cells of one repetition, reused
 };
 
