@@ -149,7 +149,8 @@ class Emulator::Expansion {
     for (int p = 0; p < kPhases; ++p) sum += reps[p] * repLengths_[p];
     return sum;
   }
-  // To cell `k`, which must lie before the end; no copy is longer than `width`.
+  // To cell `k`, which must lie before the end; `width` cells after the
+  // repetition laid out let a line of short runs be one copy.
   void Seek(long k, int width) {
     width_ = width;
     for (phase_ = 0;; ++phase_) {
@@ -161,7 +162,7 @@ class Emulator::Expansion {
     at_ = k % repLength_;
     Enter();
   }
-  // The next `n` cells (at most the width, and there must be as many).
+  // The next `n` cells (there must be as many).
   void Fill(Cell* out, long n) {
     while (n > 0) {
       if (at_ == repLength_) {  // only ever so with runs
@@ -194,7 +195,8 @@ class Emulator::Expansion {
         offset_ += static_cast<int>(take);
         at_ += take;
       } else {
-        take = std::min(n, (reps[phase_] - rep_) * repLength_ - at_);
+        // no further than the repetition laid out, and the width after it
+        take = std::min({n, (reps[phase_] - rep_) * repLength_ - at_, repLength_ + width_ - at_});
         std::copy_n(cells_.data() + at_, take, out);
         at_ += take;
         rep_ += at_ / repLength_;
@@ -770,8 +772,8 @@ bool Emulator::PaintPattern(std::string_view pattern, int count) {
 
 void Emulator::Paint(Expansion& cells, long count) {
   if (count <= 0) return;
-  Sync();
   const int width = right_ - left_ + 1;
+  const int height = bottom_ - top_ + 1;
   const long start = col_ - left_;  // cells before the cursor on its line
   const long lines = (start + count) / width;  // line ends the cells pass
   const long scroll = std::max(0L, row_ + lines - bottom_);
@@ -779,10 +781,17 @@ void Emulator::Paint(Expansion& cells, long count) {
     // The window up by `scroll` lines at once. Of the lines that come in
     // at the bottom the cells paint all but the end of the last: only that
     // is blanked.
-    for (int r = top_; r <= bottom_ - scroll; ++r)
-      std::copy_n(&screen_.At(r + static_cast<int>(scroll), left_), width, &screen_.At(r, left_));
+    if (scroll >= height) {
+      // A whole window of new lines: no row stays, the ring starts again.
+      ringOffset_ = 0;
+    } else if (deferScroll_ && width == VideoSurface::kCols) {
+      ringOffset_ = static_cast<int>((ringOffset_ + scroll) % height);
+    } else {
+      for (int r = top_; r <= bottom_ - scroll; ++r)
+        std::copy_n(&screen_.At(r + static_cast<int>(scroll), left_), width, &screen_.At(r, left_));
+    }
     const int end = left_ + static_cast<int>((start + count) % width);
-    FillCells(&screen_.At(bottom_, end), right_ - end + 1, Cell{' ', attr_});
+    FillCells(Line(bottom_) + end - 1, right_ - end + 1, Cell{' ', attr_});
   }
   // Cell k goes (start + k) / width lines below the cursor's line, and
   // `scroll` lines up again: the ones above the window are never written.
@@ -791,10 +800,15 @@ void Emulator::Paint(Expansion& cells, long count) {
   if (k < count) cells.Seek(k, width);
   int row = static_cast<int>(row_ + firstLine - scroll);
   int col = firstLine == 0 ? col_ : left_;
-  for (; k < count; ++row, col = left_) {
-    const long n = std::min<long>(count - k, right_ - col + 1);
-    cells.Fill(&screen_.At(row, col), n);
-    k += n;
+  if (width == VideoSurface::kCols && ringOffset_ == 0) {
+    // Rows end to end: the cells in one go.
+    if (k < count) cells.Fill(&screen_.At(row, col), count - k);
+  } else {
+    for (; k < count; ++row, col = left_) {
+      const long n = std::min<long>(count - k, right_ - col + 1);
+      cells.Fill(Line(row) + col - 1, n);
+      k += n;
+    }
   }
   row_ = static_cast<int>(row_ + lines - scroll);
   col_ = left_ + static_cast<int>((start + count) % width);
@@ -823,7 +837,14 @@ void Emulator::LineFeed() {
 
 void Emulator::Sync() {
   if (ringOffset_ == 0) return;
-  std::rotate(&screen_.At(top_, 1), &screen_.At(top_ + ringOffset_, 1), &screen_.At(bottom_, 1) + VideoSurface::kCols);
+  // The rows above the ring's top aside, the rest up, those after them.
+  uint8_t aside[sizeof(Cell) * VideoSurface::kCols * VideoSurface::kRows];
+  const size_t cells = sizeof(Cell) * VideoSurface::kCols * static_cast<size_t>(ringOffset_);
+  const size_t rest = sizeof(Cell) * VideoSurface::kCols * static_cast<size_t>(bottom_ - top_ + 1) - cells;
+  auto* window = reinterpret_cast<uint8_t*>(&screen_.At(top_, 1));
+  std::memcpy(aside, window, cells);
+  std::memmove(window, window + cells, rest);
+  std::memcpy(window + rest, aside, cells);
   ringOffset_ = 0;
 }
 
