@@ -337,7 +337,7 @@ inline const uint8_t* Emulator::WholeSequence(const uint8_t* p, const uint8_t* e
   return AnsiFinal(*p, params, count) ? p + 1 : nullptr;
 }
 
-inline const uint8_t* Emulator::WholeRepeat(const uint8_t* p, const uint8_t* end) {
+const uint8_t* Emulator::WholeRepeat(const uint8_t* p, const uint8_t* end) {
   // Collected as the bytes one by one would collect them.
   if (*p == 25) {
     if (end - p < 3) return nullptr;
@@ -390,14 +390,14 @@ void Emulator::EmulateText(std::string_view text) {
       p = PutRun(p, end);
     } else if (const uint8_t* after = *p == 27 ? WholeSequence(p, end) : nullptr) {
       p = after;
-    } else if (const uint8_t* done = avatar_ && (*p == 22 || *p == 25) ? WholeRepeat(p, end) : nullptr) {
-      p = done;
     } else if (*p == '\r') {  // CR and LF, the commonest controls, straight to their actions
       CarriageReturn();
       ++p;
     } else if (*p == '\n') {
       LineFeed();
       ++p;
+    } else if (const uint8_t* done = avatar_ && (*p == 22 || *p == 25) ? WholeRepeat(p, end) : nullptr) {
+      p = done;
     } else {
       Normal(*p++);
     }
