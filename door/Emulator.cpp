@@ -149,10 +149,10 @@ class Emulator::Expansion {
     for (int p = 0; p < kPhases; ++p) sum += reps[p] * repLengths_[p];
     return sum;
   }
-  // To cell `k`, which must lie before the end; `width` cells after the
-  // repetition laid out let a line of short runs be one copy.
-  void Seek(long k, int width) {
-    width_ = width;
+  // To cell `k`, which must lie before the end; `span` cells after the
+  // repetition laid out let that many cells of short runs be one copy.
+  void Seek(long k, long span) {
+    span_ = span;
     for (phase_ = 0;; ++phase_) {
       repLength_ = repLengths_[phase_];
       if (k < reps[phase_] * repLength_) break;
@@ -196,7 +196,7 @@ class Emulator::Expansion {
         at_ += take;
       } else {
         // no further than the repetition laid out, and the width after it
-        take = std::min({n, (reps[phase_] - rep_) * repLength_ - at_, repLength_ + width_ - at_});
+        take = std::min({n, (reps[phase_] - rep_) * repLength_ - at_, repLength_ + span_ - at_});
         std::copy_n(cells_.data() + at_, take, out);
         at_ += take;
         rep_ += at_ / repLength_;
@@ -219,9 +219,9 @@ class Emulator::Expansion {
     for (element_ = 0; k >= length[phase_][element_]; ++element_) k -= length[phase_][element_];
     offset_ = static_cast<int>(k);
   }
-  // The current phase's repetition, and after it its first `width_` cells again.
+  // The current phase's repetition, and after it its first `span_` cells again.
   void LayOut() {
-    cells_.resize(static_cast<size_t>(repLength_ + width_));
+    cells_.resize(static_cast<size_t>(repLength_ + span_));
     Cell* out = cells_.data();
     for (int e = 0; e < elements; ++e) {
       const int n = length[phase_][e];
@@ -233,8 +233,8 @@ class Emulator::Expansion {
       }
     }
     // Doubling, so that a short repetition takes a few copies.
-    for (long done = repLength_; done < repLength_ + width_;) {
-      const long take = std::min(done, repLength_ + width_ - done);
+    for (long done = repLength_; done < repLength_ + span_;) {
+      const long take = std::min(done, repLength_ + span_ - done);
       std::copy_n(cells_.data(), take, cells_.data() + done);
       done += take;
     }
@@ -242,7 +242,7 @@ class Emulator::Expansion {
 
   std::vector<Cell>& cells_;
   uint8_t attr_;
-  int width_ = 0;
+  long span_ = 0;
   int phase_ = 0;
   long rep_ = 0;
   long repLength_ = 0;
@@ -797,10 +797,11 @@ void Emulator::Paint(Expansion& cells, long count) {
   // `scroll` lines up again: the ones above the window are never written.
   const long firstLine = std::max(0L, scroll - (row_ - top_));
   long k = std::max(0L, firstLine * width - start);
-  if (k < count) cells.Seek(k, width);
   int row = static_cast<int>(row_ + firstLine - scroll);
   int col = firstLine == 0 ? col_ : left_;
-  if (width == VideoSurface::kCols && ringOffset_ == 0) {
+  const bool endToEnd = width == VideoSurface::kCols && ringOffset_ == 0;
+  if (k < count) cells.Seek(k, endToEnd ? count - k : width);
+  if (endToEnd) {
     // Rows end to end: the cells in one go.
     if (k < count) cells.Fill(&screen_.At(row, col), count - k);
   } else {
