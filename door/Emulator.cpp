@@ -107,8 +107,9 @@ void FillCells(Cell* out, long n, Cell cell) {
 // repetition after another. The work bound shortens the runs of the later
 // repetitions, so the repetitions fall in up to three phases, each with run
 // lengths of its own: those in full, the one the bound cuts, those after it.
-// Cells are copied out of one repetition laid out in full, with a line's
-// width more after it, so that a line of cells is one copy.
+// Long runs are filled straight onto the screen; short ones are copied out
+// of the repetition laid out in full, with as many cells again after it as
+// one copy is to take.
 class Emulator::Expansion {
  public:
   static constexpr int kPhases = 3;
@@ -689,9 +690,8 @@ void Emulator::RepeatPattern(std::string_view pattern, int count) {
   if (PaintPattern(pattern, count)) return;
   // Our own copy: a nested repeat collects its arguments over the ones this
   // one came with.
-  uint8_t bytes[255];
-  const size_t size = std::min(pattern.size(), sizeof bytes);
-  std::copy_n(pattern.data(), size, bytes);
+  const std::string bytes(pattern);
+  const size_t size = bytes.size();
   if (repeatDepth_++ == 0) nestedWork_ = 0;
   const bool nested = repeatDepth_ > 1;
   const size_t total = size * static_cast<size_t>(std::max(count, 0));
@@ -701,13 +701,13 @@ void Emulator::RepeatPattern(std::string_view pattern, int count) {
       ++nestedWork_;
     }
     ++repeatWork_;
-    EmulateChar(bytes[i % size]);
+    EmulateChar(static_cast<uint8_t>(bytes[i % size]));
   }
   --repeatDepth_;
 }
 
 bool Emulator::PaintPattern(std::string_view pattern, int count) {
-  if (cellByCell_ || pattern.empty() || count <= 0) return false;
+  if (cellByCell_ || pattern.empty() || pattern.size() > 255 || count <= 0) return false;
   Expansion cells(repeatCells_, attr_);
   bool isRepeat[255];
   bool printable = false;
