@@ -126,14 +126,19 @@ class Emulator::Expansion {
     for (auto& phase : length) phase[elements] = n;
     ++elements;
   }
-  // Once the lengths are set: what each phase's repetition holds.
+  // Once the lengths and repetitions are set: what each phase's
+  // repetition holds.
   void Ready() {
     for (int p = 0; p < kPhases; ++p) {
       long sum = 0;
       int runs = 0;
-      for (int e = 0; e < elements; ++e) {
-        sum += length[p][e];
-        runs += length[p][e] > 0;
+      for (int e = 0; reps[p] > 0 && e < elements; ++e) {
+        const int n = length[p][e];
+        sum += n;
+        if (n > 0) {
+          ++runs;
+          only_[p] = ch[e];
+        }
       }
       repLengths_[p] = sum;
       // Long runs are filled straight onto the screen, and so is one
@@ -141,8 +146,6 @@ class Emulator::Expansion {
       // repetition laid out.
       single_[p] = runs == 1;
       longRuns_[p] = single_[p] || sum >= 16L * runs;
-      for (int e = 0; e < elements; ++e)
-        if (length[p][e] > 0) only_[p] = ch[e];
     }
   }
   long Total() const {
