@@ -284,7 +284,7 @@ TEST(EmulatorScrollArea, ZeroLinesStandForTheLastTextRow) {
 TEST(EmulatorRobustness, RandomBytesStayInsideTheWindow) {
   std::mt19937 rng(20240607);
   const std::string alphabet = "\x1b[;0123456789HfABCDsuJKmnM?F\x0e\x16\x19\r\n\b\t\x0c" "ab\xff"s;
-  for (int round = 0; round < 120; ++round) {
+  for (int round = 0; round < 200; ++round) {
     std::string in(1 + rng() % 400, '\0');
     for (char& ch : in)
       ch = rng() % 4 == 0 ? static_cast<char>(rng() % 256) : alphabet[rng() % alphabet.size()];
@@ -391,7 +391,6 @@ TEST(EmulatorRepeat, ClosedFormPaintsWhatCellByCellPaints) {
           break;
         default: in += "\x16\x19"s + static_cast<char>(pattern.size()) + pattern + byte(); break;
       }
-      if (in.size() > 255 && in.size() < 270) in += printable();
     }
     int window[4] = {1, 1, 80, 23};
     if (round % 2 == 1) {
