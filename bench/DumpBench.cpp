@@ -18,12 +18,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AnsiArt.h"
@@ -110,10 +111,10 @@ std::pair<double, double> ProcessMedians(const std::vector<std::string>& a,
   return {aRan ? Median(ta) : -1, bRan ? Median(tb) : -1};
 }
 
-// A trivial C++ program, as a process: the floor of start-up.
-double StartupFloor(const std::string& trivial) {
+// Start-up: the median of 21 runs of `argv` on an empty input.
+double StartupMedian(const std::vector<std::string>& argv) {
   std::vector<double> t;
-  for (int i = 0; i < 21; ++i) t.push_back(RunProcess({trivial}, "/dev/null"));
+  for (int i = 0; i < 21; ++i) t.push_back(RunProcess(argv, "/dev/null"));
   return Median(t);
 }
 
@@ -144,11 +145,9 @@ int main(int argc, char** argv) {
 
   const auto [ours, peer] = ProcessMedians({screendump, "--rows", "25"}, {"vterm-dump"}, path);
   unlink(path);
-  // Start-up: screendump on an empty input beside a program that does nothing.
-  std::vector<double> empty;
-  for (int i = 0; i < 21; ++i) empty.push_back(RunProcess({screendump, "--rows", "25"}, "/dev/null"));
-  const double startup = Median(empty);
-  const double trivial = StartupFloor(GATEWD_TRIVIAL);
+  // screendump's start-up beside its floor, a trivial C++ program's
+  const double startup = StartupMedian({screendump, "--rows", "25"});
+  const double trivial = StartupMedian({GATEWD_TRIVIAL});
 
   const double emulator = InProcessMedian([&] {
     gw::VideoSurface screen;
