@@ -1,6 +1,8 @@
 // The greeting, the check against the list and the four verdict screens.
 #include "app/AccessCheck.h"
 
+#include "app/AccessList.h"
+#include "app/FinishDoor.h"
 #include "app/ModeratorMenu.h"
 #include "platform/Dos.h"
 #include "platform/Text.h"
@@ -11,7 +13,6 @@ namespace {
 
 constexpr int kVerifyPause = 90;
 constexpr int kAcceptPause = 36;
-constexpr int kClosingPause = 72;
 constexpr int kBells = 5;
 
 std::string firstWord(std::string_view name) {
@@ -53,7 +54,7 @@ void ringBells(Moderation& m) {
 }
 
 [[noreturn]] void denyAccepted(Moderation& m) {
-  m.run.section = section::kDenyAccepted;
+  Section accepted(m.run, section::kDenyAccepted);
   m.door.BlankLines(2);
   m.run.letIn = true;
   m.door.PrintLine(m.colours.green + "You weren't on the list " + m.firstName + ", enjoy the game.");
@@ -80,7 +81,7 @@ void ringBells(Moderation& m) {
 }
 
 [[noreturn]] void allowRefusal(Moderation& m) {
-  m.run.section = section::kAllowRefusal;
+  Section refusal(m.run, section::kAllowRefusal);
   Door& d = m.door;
   const ColourStrings& c = m.colours;
   ringBells(m);
@@ -96,11 +97,11 @@ void ringBells(Moderation& m) {
 }  // namespace
 
 void runAccessCheck(Moderation& m) {
-  m.run.section = section::kGreeting;
+  Section check(m.run, section::kGreeting);
   m.firstName = ProperCase(firstWord(m.session.callerName));
   greet(m);
 
-  m.run.section = section::kCheck;
+  check.Enter(section::kCheck);
   if (isModerator(m.session, m.config)) {
     m.run.moderatorMenu = true;
     ModeratorMenu(m);
@@ -113,33 +114,20 @@ void runAccessCheck(Moderation& m) {
   // A caller without a name is let in by no list, in either mode.
   const bool nameless = TrimTrailingBlanks(m.session.callerName).empty();
 
-  m.run.section = section::kVerdict;
+  check.Enter(section::kVerdict);
   AccessMode mode;
   try {
     mode = accessMode(m.config);
   } catch (const DosError&) {
-    m.run.section = section::kAllowRefusal;  // where the invalid mode is reported
+    check.Enter(section::kAllowRefusal);  // where the invalid mode is reported
     throw;
   }
-  if (mode == AccessMode::Deny) {
+  if (mode == AccessMode::kDeny) {
     if (listed || nameless) denyRefusal(m);
     denyAccepted(m);
   }
   if (listed) allowAccepted(m);
   allowRefusal(m);
-}
-
-void finishDoor(Moderation& m) {
-  m.run.section = section::kClosing;
-  Door& d = m.door;
-  d.BlankLines(53);
-  d.TickPause(kClosingPause);
-  d.BlankLines(30);
-  if (!m.run.refused) d.DoorShutdown();
-  d.Flush();
-  m.platform.Process().ReplaceWith("GATEEXIT.EXE");
-  // The replacement returns only by raising its failure.
-  throw DosError{kFileNotFound};
 }
 
 }  // namespace gw

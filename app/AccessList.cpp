@@ -77,18 +77,12 @@ bool recordNameIs(std::string_view record, std::string_view name) {
   const size_t n = name.size();
   if (n == 0 || n > record.size() || record[n - 1] == ' ' || (n < record.size() && record[n] != ' '))
     return false;
-  for (size_t i = 0; i < n; ++i) {
-    // ProperCase letter by letter: small, capital at the start and after
-    // an apostrophe, a blank, a hyphen or a period.
-    char c = AsciiLower(record[i]);
-    const char before = i == 0 ? ' ' : record[i - 1];
-    if (before == '\'' || before == ' ' || before == '-' || before == '.') c = AsciiUpper(c);
-    if (c != name[i]) return false;
-  }
+  for (size_t i = 0; i < n; ++i)
+    if (ProperCaseAt(record[i], i == 0 ? ' ' : record[i - 1]) != name[i]) return false;
   return record.find_first_not_of(' ', n) == std::string_view::npos;
 }
 
-AccessList::AccessList(const DosFiles& files, std::string listPath, TickSource* clock)
+AccessList::AccessList(const FileServices& files, std::string listPath, TickSource* clock)
     : files_(files), listPath_(std::move(listPath)), clock_(clock) {}
 
 RecordFile AccessList::lockList(Door& door) {

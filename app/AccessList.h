@@ -25,7 +25,7 @@
 
 #include "door/Door.h"
 #include "platform/Ticks.h"
-#include "platform/files/DosFiles.h"
+#include "platform/files/FileServices.h"
 
 namespace gw {
 
@@ -61,7 +61,7 @@ class AccessList {
  public:
   // `clock`: the session's; without one a wait for the lock is plain tick
   // pauses without an end (the list on its own, in tests).
-  AccessList(const DosFiles& files, std::string listPath, TickSource* clock = nullptr);
+  AccessList(const FileServices& files, std::string listPath, TickSource* clock = nullptr);
 
   int64_t countRecords();
   // Some record's recordName equals `callerName` without its trailing
@@ -101,7 +101,7 @@ class AccessList {
  private:
   RecordFile lockList(Door& door);
 
-  const DosFiles& files_;
+  const FileServices& files_;
   std::string listPath_;
   TickSource* clock_;
   RecordFile file_;

@@ -4,29 +4,6 @@
 
 namespace gw {
 
-const char* errorMeaning(int number) {
-  switch (number) {
-    case kIllegalFunctionCall: return "illegal function call";
-    case kOutOfMemory: return "out of memory";
-    case kBadFileNameOrNumber: return "bad file name or number";
-    case kFileNotFound: return "file not found";
-    case kBadFileMode: return "bad file mode";
-    case kFileAlreadyOpen: return "file already open";
-    case kDeviceIoError: return "device I/O error";
-    case kDiskFull: return "disk full";
-    case kInputPastEnd: return "input past end of file";
-    case kBadFileName: return "bad file name";
-    case kTooManyFiles: return "too many files";
-    case kPermissionDenied: return "permission denied";
-    case kDiskNotReady: return "disk not ready";
-    case kDiskMediaError: return "disk-media error";
-    case kPathFileAccess: return "path/file access error";
-    case kPathNotFound: return "path not found";
-    case kInvalidMode: return "moderation mode is neither 1 nor 2";
-    default: return nullptr;
-  }
-}
-
 namespace {
 
 bool isFileError(int number) { return number >= kBadFileNameOrNumber && number <= kPathNotFound; }
@@ -77,7 +54,7 @@ std::string callOutcome(const RunState& run, const ProgramExit& exit) {
 
 std::string failureText(int number, unsigned line, const RunState& run) {
   std::string text = "error " + NumberText(number) + " in line " + NumberText(static_cast<int>(line));
-  const char* meaning = errorMeaning(number);
+  const char* meaning = DosErrorText(number);
   if (meaning == nullptr) return text;
   text += " (";
   text += meaning;

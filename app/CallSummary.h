@@ -2,7 +2,6 @@
 // is restored, and in the call log. The line is in code page 437 like the
 // caller's name in it; the host shows it as glyphs.
 //
-//   errorMeaning  "file not found" for 53
 //   failureText   "error 53 in line 200 (file not found: Gatewd1.Cfg)"
 //   callSummary   "John Doe on COM1: refused, return code 1", the middle
 //                 part "let in", "moderator's menu", "time limit", ...
@@ -10,13 +9,10 @@
 
 #include <string>
 
-#include "app/ErrorTrap.h"
+#include "app/RunState.h"
 #include "platform/Dos.h"
 
 namespace gw {
-
-// The error-trap table's numbers in words; nullptr for one it does not know.
-const char* errorMeaning(int number);
 
 // A trapped failure: its number and section, what the number means and,
 // for a file error, the file the section works on.

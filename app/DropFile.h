@@ -10,20 +10,20 @@
 
 #include "app/Tables.h"
 #include "platform/Platform.h"
-#include "platform/files/DosFiles.h"
+#include "platform/files/FileServices.h"
 
 namespace gw {
 
 enum class DropFileKind {
-  None = 0,
-  Dorinfo = 1,   // DORINFO#.DEF
-  DoorSys = 2,   // DOOR.SYS
-  InfoBbs = 3,   // INFO.BBS
-  CallInfo = 4,  // CALLINFO.BBS
-  SfDoor = 5,    // SFDOOR.DAT
-  ChainTxt = 6,  // CHAIN.TXT
-  PcBoard = 7,   // PCBOARD.SYS
-  Door32 = 8,    // DOOR32.SYS, in any directory
+  kNone = 0,
+  kDorinfo = 1,   // DORINFO#.DEF
+  kDoorSys = 2,   // DOOR.SYS
+  kInfoBbs = 3,   // INFO.BBS
+  kCallInfo = 4,  // CALLINFO.BBS
+  kSfDoor = 5,    // SFDOOR.DAT
+  kChainTxt = 6,  // CHAIN.TXT
+  kPcBoard = 7,   // PCBOARD.SYS
+  kDoor32 = 8,    // DOOR32.SYS, in any directory
 };
 
 // The seven tests, in order, a later success replacing an earlier one, then
@@ -35,7 +35,7 @@ DropFileKind dropFileKind(std::string_view dropPath);
 // has exactly that name, else in capitals when one has that, else as
 // spelled, matched whatever the case. A twin in other letters planted
 // beside the BBS's own file never wins.
-std::string dropFileName(std::string_view typedPath, const DosFiles& files);
+std::string dropFileName(std::string_view typedPath, const FileServices& files);
 
 // Reads the drop file at `dropPath` (any case; the screen shows it in
 // capitals). A missing file, a path of no known kind, a file that cannot be
@@ -54,7 +54,7 @@ struct Door32Line {
 // The line of the DOOR32.SYS at `dropPath`; nothing for another kind, a
 // missing file or a malformed one (its reader shows the error screen). Read
 // before the platform exists, so the files come in on their own.
-std::optional<Door32Line> readDoor32Line(std::string_view dropPath, const DosFiles& files);
+std::optional<Door32Line> readDoor32Line(std::string_view dropPath, const FileServices& files);
 
 // The drop-file error screen, then ProgramExit{0}.
 [[noreturn]] void dropFileError(std::string_view dropPath, Platform& platform);

@@ -91,7 +91,7 @@ int returnCode(const RunState& run, const ProgramExit& exit) {
   return run.allowMode ? 1 : 0;
 }
 
-int failureReturnCode(std::string_view commandTail, const DosFiles& files, const ProgramExit& exit) {
+int failureReturnCode(std::string_view commandTail, const FileServices& files, const ProgramExit& exit) {
   RunState run;
   run.allowMode = configReadsAsAllowMode(commandTail, files);
   return returnCode(run, exit);

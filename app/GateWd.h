@@ -5,10 +5,10 @@
 
 #include <string_view>
 
-#include "app/ErrorTrap.h"
+#include "app/RunState.h"
 #include "platform/Dos.h"
 #include "platform/Platform.h"
-#include "platform/files/DosFiles.h"
+#include "platform/files/FileServices.h"
 
 namespace gw {
 
@@ -30,7 +30,7 @@ int returnCode(const RunState& run, const ProgramExit& exit);
 // The return code of an ending main catches outside the run (a failure by
 // default): returnCode with the mode read from the configuration that
 // `commandTail` names.
-int failureReturnCode(std::string_view commandTail, const DosFiles& files,
+int failureReturnCode(std::string_view commandTail, const FileServices& files,
                       const ProgramExit& exit = ProgramExit{0});
 
 }  // namespace gw

@@ -5,7 +5,7 @@
 
 namespace gw {
 
-ModeratorConfig readModeratorConfig(std::string_view path, const DosFiles& files) {
+ModeratorConfig readModeratorConfig(std::string_view path, const FileServices& files) {
   TextFile file = files.OpenText(path);
   std::vector<std::string> lines;
   for (int i = 0; i < 4; ++i) lines.push_back(file.ReadLine());
@@ -17,8 +17,8 @@ ModeratorConfig readModeratorConfig(std::string_view path, const DosFiles& files
 
 AccessMode accessMode(const ModeratorConfig& config) {
   const double mode = leadingNumber(config.modeText);
-  if (mode == 1) return AccessMode::Deny;
-  if (mode == 2) return AccessMode::Allow;
+  if (mode == 1) return AccessMode::kDeny;
+  if (mode == 2) return AccessMode::kAllow;
   throw DosError{kInvalidMode};
 }
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "app/Tables.h"
-#include "platform/files/DosFiles.h"
+#include "platform/files/FileServices.h"
 
 namespace gw {
 
@@ -17,10 +17,10 @@ struct ModeratorConfig {
   std::string modeText;
 };
 
-enum class AccessMode { Deny = 1, Allow = 2 };
+enum class AccessMode { kDeny = 1, kAllow = 2 };
 
 // Reads lines 1 to 4; raises 53 for a missing file, 62 for a short one.
-ModeratorConfig readModeratorConfig(std::string_view path, const DosFiles& files);
+ModeratorConfig readModeratorConfig(std::string_view path, const FileServices& files);
 
 // Deny for 1, Allow for 2 (the number `modeText` begins with); any other
 // value raises DosError{kInvalidMode}. Worked out anew at each call.

@@ -1,6 +1,8 @@
 // The moderator's menu and its three actions on the access list.
 #include "app/ModeratorMenu.h"
 
+#include "app/AccessList.h"
+#include "app/FinishDoor.h"
 #include "platform/Text.h"
 
 namespace gw {
@@ -14,6 +16,15 @@ constexpr int kFieldBg = 4;      // on red
 
 std::string askName(Door& d, std::string_view prompt) {
   return ProperCase(d.InputLine(prompt, kFieldFg, kFieldBg, kNameField));
+}
+
+// One line of the call log per change, as gatewd-list writes its own:
+// which name, added or removed, on which list, and who.
+void noteChange(Moderation& m, std::string_view name, const char* change) {
+  std::string line = "moderator's menu: " + std::string(TrimTrailingBlanks(name)) + " " + change + " " + m.config.listPath +
+                     " by " + m.session.callerName;
+  if (!m.run.line.empty()) line += " on " + m.run.line;
+  m.platform.NoteInCallLog(line);
 }
 
 // The list file is gone although the menu has just opened it (a path FEXIST
@@ -37,11 +48,11 @@ void showMenu(Moderation& m, int64_t count) {
               " names in the list.");
   d.PrintLine(" ");
   d.PrintText(c.green + " 1" + c.cyan + " - Add a name to the list ");
-  d.PrintLine(accessMode(m.config) == AccessMode::Deny ? "(Deny User Access)"
+  d.PrintLine(accessMode(m.config) == AccessMode::kDeny ? "(Deny User Access)"
                                                        : "(Allow User Access)");
   d.PrintLine(" ");
   d.PrintText(c.green + " 2" + c.cyan + " - Remove a name from the list ");
-  d.PrintLine(accessMode(m.config) == AccessMode::Deny ? "(Allow User Access)"
+  d.PrintLine(accessMode(m.config) == AccessMode::kDeny ? "(Allow User Access)"
                                                        : "(Deny User Access)");
   d.PrintLine(" ");
   d.PrintLine(c.green + " V" + c.cyan + "iew the list ");
@@ -53,8 +64,9 @@ void showMenu(Moderation& m, int64_t count) {
 }  // namespace
 
 void ModeratorMenu(Moderation& m) {
+  // Each action gives the menu's section back when it returns.
+  Section menu(m.run, section::kClosing);
   for (;;) {
-    m.run.section = section::kClosing;
     showMenu(m, AccessList(m.platform.Files(), m.config.listPath).countRecords());
     const std::string key = m.door.PromptChoice(m.colours.red + "Your selection: ", "12EV");
     if (key == "1") {
@@ -71,7 +83,7 @@ void ModeratorMenu(Moderation& m) {
 }
 
 void addName(Moderation& m) {
-  m.run.section = section::kAddName;
+  Section adding(m.run, section::kAddName);
   AccessList list(m.platform.Files(), m.config.listPath, &m.platform.Clock());
   Door& d = m.door;
   d.BlankLines(2);
@@ -83,16 +95,17 @@ void addName(Moderation& m) {
       },
       d);
   if (k == 0) return;  // no name: nothing stored, nothing said
+  noteChange(m, stored, "added to");
   d.BlankLines(2);
   d.PrintLine(stored + " has been added to the list.");
   d.TickPause(kMessagePause);
 }
 
 void removeName(Moderation& m) {
-  m.run.section = section::kViewClose;
+  Section removal(m.run, section::kViewClose);
   AccessList list(m.platform.Files(), m.config.listPath, &m.platform.Clock());
   if (listMissing(m, list)) return;
-  m.run.section = section::kRemoveName;
+  removal.Enter(section::kRemoveName);
   Door& d = m.door;
   d.BlankLines(2);
   // A name as a name: blanks typed after it do not count.
@@ -104,17 +117,18 @@ void removeName(Moderation& m) {
   // The removal finds the name again once it has its turn on the list; when
   // another node removed it first, nothing more is said, as for a name that
   // was never there.
-  if (!list.removeRecord(target, d, [&] { m.run.section = section::kReplaceList; })) return;
+  if (!list.removeRecord(target, d, [&] { removal.Enter(section::kReplaceList); })) return;
+  noteChange(m, target, "removed from");
   d.PrintLine(" ");
   d.PrintLine(d.CentreText(target + " has been removed for the list."));
   d.TickPause(kMessagePause);
 }
 
 void viewList(Moderation& m) {
-  m.run.section = section::kViewStart;
+  Section view(m.run, section::kViewStart);
   AccessList list(m.platform.Files(), m.config.listPath);
   if (listMissing(m, list)) return;
-  m.run.section = section::kViewPages;
+  view.Enter(section::kViewPages);
   Door& d = m.door;
   const ColourStrings& c = m.colours;
   d.ClearScreen();
@@ -123,7 +137,7 @@ void viewList(Moderation& m) {
   for (int64_t k = 1; k <= count; ++k) {
     if (k > 1 && (k - 1) % kNamesPerPage == 0) {
       if (d.PromptChoice(c.red + "Continue [Y/n]? " + c.reset, "YN") == "N") {
-        m.run.section = section::kViewClose;
+        view.Enter(section::kViewClose);
         list.close();
         return;
       }
@@ -135,7 +149,7 @@ void viewList(Moderation& m) {
   d.BlankLines(1);
   d.PrintLine("Press a key to continue");
   d.GetKey();
-  m.run.section = section::kViewClose;
+  view.Enter(section::kViewClose);
   list.close();
 }
 

@@ -1,9 +1,11 @@
 // The moderator's menu: add a name to the access list, remove one, page
 // through the list, or leave through finishDoor. Works on the list file
-// directly; nothing of the list stays in memory between two displays.
+// directly; nothing of the list stays in memory between two displays. Each
+// add and removal is one line of the call log:
+//   "moderator's menu: Bad Caller added to GATEWD.LST by Sam Sysop on COM1"
 #pragma once
 
-#include "app/AccessCheck.h"
+#include "app/Moderation.h"
 
 namespace gw {
 

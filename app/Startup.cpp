@@ -59,7 +59,7 @@ void showUsage(Door& door) {
   for (std::string_view line : kUsage) door.PrintLine(line);
 }
 
-bool configReadsAsAllowMode(std::string_view tail, const DosFiles& files) {
+bool configReadsAsAllowMode(std::string_view tail, const FileServices& files) {
   const CommandTail split = splitCommandTail(tail);
   if (split.slash < 2) return false;
   try {
@@ -100,15 +100,18 @@ void runStartup(Platform& platform, Door& door, std::string_view tail, RunState&
   int flowCode = kFlowRtsCts;
   int irq = 0;
   door.DoorInit(messages, settings, linkMode, flowCode, irq);
+  // A drop file that says local may still be a call on the line the host
+  // names for port 0.
+  if (run.line == "local" && !door.LocalMode()) run.line = "COM0";
   run.trapArmed = true;
-  run.section = section::kStartup;
+  Section stage(run, section::kStartup);
 
   if (split.slash == 0) {
     run.outcome = "usage screen";
     showUsage(door);
     endAfterUsage(door);
   }
-  run.section = section::kConfig;
+  stage.Enter(section::kConfig);
   run.configPath = configPathOf(tail, split.slash);
   const ModeratorConfig config = readModeratorConfig(run.configPath, platform.Files());
   run.listPath = config.listPath;

@@ -13,10 +13,10 @@
 #include <string>
 #include <string_view>
 
-#include "app/ErrorTrap.h"
+#include "app/RunState.h"
 #include "door/Door.h"
 #include "platform/Platform.h"
-#include "platform/files/DosFiles.h"
+#include "platform/files/FileServices.h"
 
 namespace gw {
 
@@ -36,7 +36,7 @@ void showUsage(Door& door);
 // The configuration the tail names reads as allow mode. Read quietly, before
 // anything else, so that every ending knows the mode; a configuration that
 // cannot be read is not allow mode here (the run reports it in its turn).
-bool configReadsAsAllowMode(std::string_view tail, const DosFiles& files);
+bool configReadsAsAllowMode(std::string_view tail, const FileServices& files);
 
 // Runs the door from its command tail to its end. `run` tells the caller,
 // once the stack has unwound, whether the trap was armed and where the run

@@ -140,12 +140,7 @@ void writeLabel(std::string& entry, int column, std::string_view label) {
 
 std::string ProperCase(std::string_view text) {
   std::string out(text);
-  for (char& ch : out) ch = AsciiLower(ch);
-  if (!out.empty()) out[0] = AsciiUpper(out[0]);
-  for (size_t i = 0; i + 1 < out.size(); ++i) {
-    const char c = out[i];
-    if (c == '\'' || c == ' ' || c == '-' || c == '.') out[i + 1] = AsciiUpper(out[i + 1]);
-  }
+  for (size_t i = 0; i < out.size(); ++i) out[i] = ProperCaseAt(text[i], i == 0 ? ' ' : text[i - 1]);
   return out;
 }
 

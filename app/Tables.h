@@ -6,7 +6,7 @@
 //   fillColourStrings                ANSI sequences, or all empty
 //   fillDoorMessages, fillDoorSettings   the 37 messages and 20 settings
 //   emulationLabel, multitaskerLabel, writeLabel   the status-line labels
-//   ProperCase, NumberText, leadingNumber          text helpers
+//   ProperCase(At), NumberText, leadingNumber      text helpers
 //   inCodePage437                    an outside file's lines, UTF-8 converted
 #pragma once
 
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "door/Door.h"
+#include "platform/Text.h"
 
 namespace gw {
 
@@ -54,6 +55,12 @@ void writeLabel(std::string& entry, int column, std::string_view label);
 
 // Every A-Z small, then a-z capital at the start and after ' - . or blank.
 std::string ProperCase(std::string_view text);
+// The same rule for one byte `c` of a text, `before` the byte before it (a
+// blank at the start): for a compare in place, inline for the check's loop.
+constexpr char ProperCaseAt(char c, char before) {
+  const bool startsWord = before == '\'' || before == ' ' || before == '-' || before == '.';
+  return startsWord ? AsciiUpper(c) : AsciiLower(c);
+}
 // The lines of one file from outside (a drop file, the configuration) in
 // code page 437: converted when together they read as UTF-8, else as they
 // are, so that one stray code page 437 byte keeps the whole file as written.

@@ -14,6 +14,7 @@
 #include "app/DropFile.h"
 #include "app/GateWd.h"
 #include "app/Startup.h"
+#include "platform/files/DosFiles.h"
 #include "platform/Dos.h"
 #include "platform/console/Cp437.h"
 #include "platform/console/TerminalWriter.h"

@@ -1,10 +1,15 @@
 // screendump against libvterm's own dump program (vterm-dump, Debian's
-// libvterm-bin) as whole processes on 16 MiB of colour ANSI art (the art of
-// AnsiArt.cpp over and over), each reading it from standard input with its
-// output thrown away; and beside it, on the same bytes, the emulator alone
-// against libvterm's parser and screen in this process. Medians of five.
+// libvterm-bin) as whole processes on 16 MiB of colour ANSI art, each
+// reading it from standard input with its output thrown away; and beside
+// it, on the same bytes, the emulator alone against libvterm's parser and
+// screen in this process. The two programs run in turn, medians of nine.
 //
-//   dump_bench [SCREENDUMP]   the screendump built beside the bench by default
+// The art: real adverts drawn by art groups, the examples Debian's ansilove
+// package ships (SAUCE records and all), over and over; without them the
+// synthetic art of AnsiArt.cpp. Files given after the screendump replace
+// both.
+//
+//   dump_bench [SCREENDUMP [ART...]]   the screendump built beside the bench by default
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -15,7 +20,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AnsiArt.h"
@@ -25,7 +34,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr size_t kInput = 16u << 20;
-constexpr int kRuns = 5;
+constexpr int kRuns = 9;
 constexpr double kMiB = 1024.0 * 1024.0;
 
 double Median(std::vector<double> v) {
@@ -33,8 +42,30 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-std::string Input() {
-  const std::string art = gw::bench::AnsiArt();
+constexpr const char* kAdverts = "/usr/share/doc/ansilove/examples";
+
+// The art files in turn, and what they are.
+std::string Art(std::vector<std::string> files, std::string& what) {
+  if (files.empty() && std::filesystem::is_directory(kAdverts)) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(kAdverts))
+      if (entry.path().extension() == ".ans") files.push_back(entry.path().string());
+    std::sort(files.begin(), files.end());
+    what = "real adverts (" + std::to_string(files.size()) + " files of " + kAdverts + ")";
+  }
+  if (files.empty()) {
+    what = "the synthetic art of AnsiArt.cpp (install ansilove for real adverts)";
+    return gw::bench::AnsiArt();
+  }
+  if (what.empty()) what = std::to_string(files.size()) + " art files";
+  std::string art;
+  for (const std::string& f : files) {
+    std::ifstream in(f, std::ios::binary);
+    art.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return art;
+}
+
+std::string Input(const std::string& art) {
   std::string in;
   in.reserve(kInput + art.size());
   while (in.size() < kInput) in += art;
@@ -66,13 +97,24 @@ double RunProcess(const std::vector<std::string>& argv, const std::string& file)
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
 }
 
-double ProcessMedian(const std::vector<std::string>& argv, const std::string& file) {
-  std::vector<double> t;
+// Medians of `a` and `b` run in turn, so that a change in the machine's
+// load falls on both; negative when one could not run.
+std::pair<double, double> ProcessMedians(const std::vector<std::string>& a,
+                                         const std::vector<std::string>& b, const std::string& file) {
+  std::vector<double> ta, tb;
   for (int i = 0; i < kRuns; ++i) {
-    const double s = RunProcess(argv, file);
-    if (s < 0) return -1;
-    t.push_back(s);
+    ta.push_back(RunProcess(a, file));
+    tb.push_back(RunProcess(b, file));
   }
+  const bool aRan = std::all_of(ta.begin(), ta.end(), [](double s) { return s >= 0; });
+  const bool bRan = std::all_of(tb.begin(), tb.end(), [](double s) { return s >= 0; });
+  return {aRan ? Median(ta) : -1, bRan ? Median(tb) : -1};
+}
+
+// Start-up: the median of 21 runs of `argv` on an empty input.
+double StartupMedian(const std::vector<std::string>& argv) {
+  std::vector<double> t;
+  for (int i = 0; i < 21; ++i) t.push_back(RunProcess(argv, "/dev/null"));
   return Median(t);
 }
 
@@ -91,7 +133,8 @@ double InProcessMedian(Feed feed) {
 
 int main(int argc, char** argv) {
   const std::string screendump = argc > 1 ? argv[1] : GATEWD_SCREENDUMP;
-  const std::string input = Input();
+  std::string what;
+  const std::string input = Input(Art(std::vector<std::string>(argv + std::min(argc, 2), argv + argc), what));
   char path[] = "/tmp/dump_bench_XXXXXX";
   const int fd = mkstemp(path);
   if (fd < 0 || write(fd, input.data(), input.size()) != static_cast<ssize_t>(input.size())) {
@@ -100,9 +143,11 @@ int main(int argc, char** argv) {
   }
   close(fd);
 
-  const double ours = ProcessMedian({screendump, "--rows", "25"}, path);
-  const double peer = ProcessMedian({"vterm-dump"}, path);
+  const auto [ours, peer] = ProcessMedians({screendump, "--rows", "25"}, {"vterm-dump"}, path);
   unlink(path);
+  // screendump's start-up beside its floor, a trivial C++ program's
+  const double startup = StartupMedian({screendump, "--rows", "25"});
+  const double trivial = StartupMedian({GATEWD_TRIVIAL});
 
   const double emulator = InProcessMedian([&] {
     gw::VideoSurface screen;
@@ -121,7 +166,7 @@ int main(int argc, char** argv) {
   });
 
   const double mib = static_cast<double>(input.size()) / kMiB;
-  std::printf("input: %.0f MiB of ANSI art, medians of %d runs\n", mib, kRuns);
+  std::printf("input: %.0f MiB of %s, medians of %d runs\n", mib, what.c_str(), kRuns);
   if (ours < 0) {
     std::printf("screendump as a process   could not run %s\n", screendump.c_str());
     return 1;
@@ -133,6 +178,8 @@ int main(int argc, char** argv) {
     std::printf("whole processes           screendump %.1f MiB/s, vterm-dump %.1f MiB/s: %.1fx\n",
                 mib / ours, mib / peer, peer / ours);
   }
+  std::printf("start-up, empty input     screendump %.2f ms, a trivial C++ program %.2f ms\n", startup * 1e3,
+              trivial * 1e3);
   std::printf("floor, in this process    emulator %.1f MiB/s, libvterm %.1f MiB/s: %.1fx\n",
               mib / emulator, mib / vterm, vterm / emulator);
   return 0;

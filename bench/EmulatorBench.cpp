@@ -1,6 +1,6 @@
 // Throughput of the local screen emulator, in bytes per second, on what a
 // door sends: plain text, and colour-dense ANSI art; and the cost of the
-// costliest AVATAR repeats, per byte of input.
+// costliest AVATAR repeats, per byte of input, and a hostile 35-byte name.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -42,6 +42,14 @@ std::string LongestRepeat() {
   return "\x16\x19\xff" + pattern + "\xff";
 }
 
+// A name as hostile as 35 bytes make it: 10 character repeats of 255 and a
+// letter, in a pattern repeated 255 times (650,505 cells before the bound).
+std::string HostileName() {
+  std::string pattern;
+  for (int i = 0; i < 10; ++i) pattern += "\x19x\xff";
+  return "\x16\x19\x1f" + pattern + "y\xff";
+}
+
 // A pattern that spells out its own repeat again at every turn: bounded only
 // by the limit on repeats nested in a repeat.
 std::string SelfSpellingRepeat() { return "\x16\x19\x04\xff\x16\x19\x04\xff"; }
@@ -61,6 +69,7 @@ void BM_EmulatePlainText(benchmark::State& state) { Emulate(state, PlainText());
 void BM_EmulateColourArt(benchmark::State& state) { Emulate(state, ColourArt()); }
 void BM_EmulateLongestRepeat(benchmark::State& state) { Emulate(state, LongestRepeat()); }
 void BM_EmulateSelfSpellingRepeat(benchmark::State& state) { Emulate(state, SelfSpellingRepeat()); }
+void BM_EmulateHostileName(benchmark::State& state) { Emulate(state, HostileName()); }
 
 }  // namespace
 
@@ -68,3 +77,4 @@ BENCHMARK(BM_EmulatePlainText);
 BENCHMARK(BM_EmulateColourArt);
 BENCHMARK(BM_EmulateLongestRepeat)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EmulateSelfSpellingRepeat)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EmulateHostileName)->Unit(benchmark::kMicrosecond);

@@ -2,20 +2,22 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace gw {
 
 namespace {
 
-// A pattern repeat's own expansion is at most 255 x 255 bytes, with at most
-// 255 cells for each ^Y among them, so it always runs whole. The repeats
-// carried out inside it are what can multiply without end (a pattern may
-// spell out its own repeat again), and a depth bound alone would still let
-// them grow 255-fold a level: they run at most kNestingDepth deep and share
-// kNestedWork bytes fed and cells written per outermost repeat, which thus
-// costs its own expansion and at most 2 x 255 x 255 more.
+// A pattern repeat's own expansion is at most 255 x 255 bytes, so it always
+// runs whole. The repeats carried out inside it are what can multiply
+// without end: a character repeat gives 255 cells for 3 bytes, and a pattern
+// may spell out its own repeat again, growing 255-fold a level. They run at
+// most kNestingDepth deep and share kNestedWork bytes fed and cells written
+// per outermost repeat, which thus costs its own expansion and at most
+// 2 x 255 x 255 more.
 constexpr int kNestingDepth = 8;
 constexpr long kNestedWork = 2L * 255 * 255;
 
@@ -80,7 +82,183 @@ int ArgumentBytes(uint8_t command) {
   }
 }
 
+// `n` copies of `cell`, eight at a store.
+void FillCells(Cell* out, long n, Cell cell) {
+  using Eight = uint16_t __attribute__((vector_size(16)));
+  uint16_t two;
+  static_assert(sizeof two == sizeof cell);
+  std::memcpy(&two, &cell, sizeof two);
+  const Eight eight = {two, two, two, two, two, two, two, two};
+  auto* bytes = reinterpret_cast<uint8_t*>(out);
+  long i = 0;
+  for (; i + 8 <= n; i += 8) std::memcpy(bytes + 2 * i, &eight, sizeof eight);
+  if (n >= 8) {
+    // the rest as one store that overlaps the last
+    if (i < n) std::memcpy(bytes + 2 * (n - 8), &eight, sizeof eight);
+    return;
+  }
+  for (; i < n; ++i) out[i] = cell;
+}
+
 }  // namespace
+
+// A repeat's expansion as runs of one character: the pattern's elements (a
+// printable byte is a run of 1, a character repeat a run of its count), one
+// repetition after another. The work bound shortens the runs of the later
+// repetitions, so the repetitions fall in up to three phases, each with run
+// lengths of its own: those in full, the one the bound cuts, those after it.
+// Long runs are filled straight onto the screen; short ones are copied out
+// of the repetition laid out in full, with as many cells again after it as
+// one copy is to take.
+class Emulator::Expansion {
+ public:
+  static constexpr int kPhases = 3;
+  uint8_t ch[255];
+  uint8_t length[kPhases][255];
+  long reps[kPhases] = {};
+  int elements = 0;
+
+  Expansion(std::vector<Cell>& scratch, uint8_t attr) : cells_(scratch), attr_(attr) {}
+
+  // An element, with its length in full in every phase.
+  void Add(uint8_t c, uint8_t n) {
+    ch[elements] = c;
+    for (auto& phase : length) phase[elements] = n;
+    ++elements;
+  }
+  // Once the lengths and repetitions are set: what each phase's
+  // repetition holds.
+  void Ready() {
+    for (int p = 0; p < kPhases; ++p) {
+      long sum = 0;
+      int runs = 0;
+      for (int e = 0; reps[p] > 0 && e < elements; ++e) {
+        const int n = length[p][e];
+        sum += n;
+        if (n > 0) {
+          ++runs;
+          only_[p] = ch[e];
+        }
+      }
+      repLengths_[p] = sum;
+      // Long runs are filled straight onto the screen, and so is one
+      // character over and over; short runs are copied from the
+      // repetition laid out.
+      single_[p] = runs == 1;
+      longRuns_[p] = single_[p] || sum >= 16L * runs;
+    }
+  }
+  long Total() const {
+    long sum = 0;
+    for (int p = 0; p < kPhases; ++p) sum += reps[p] * repLengths_[p];
+    return sum;
+  }
+  // To cell `k`, which must lie before the end; `span` cells after the
+  // repetition laid out let that many cells of short runs be one copy.
+  void Seek(long k, long span) {
+    span_ = span;
+    for (phase_ = 0;; ++phase_) {
+      repLength_ = repLengths_[phase_];
+      if (k < reps[phase_] * repLength_) break;
+      k -= reps[phase_] * repLength_;
+    }
+    rep_ = k / repLength_;
+    at_ = k % repLength_;
+    Enter();
+  }
+  // The next `n` cells (there must be as many).
+  void Fill(Cell* out, long n) {
+    while (n > 0) {
+      if (at_ == repLength_) {  // only ever so with runs
+        at_ = 0;
+        element_ = 0;
+        offset_ = 0;
+        ++rep_;
+      }
+      if (rep_ == reps[phase_]) {
+        do repLength_ = repLengths_[++phase_];
+        while (reps[phase_] * repLength_ == 0);
+        rep_ = 0;
+        at_ = 0;
+        Enter();
+      }
+      long take;
+      if (single_[phase_]) {
+        take = std::min(n, (reps[phase_] - rep_) * repLength_ - at_);
+        FillCells(out, take, Cell{only_[phase_], attr_});
+        at_ += take;
+        rep_ += at_ / repLength_;
+        at_ %= repLength_;
+      } else if (runs_) {
+        while (offset_ == length[phase_][element_]) {
+          ++element_;
+          offset_ = 0;
+        }
+        take = std::min<long>(n, length[phase_][element_] - offset_);
+        FillCells(out, take, Cell{ch[element_], attr_});
+        offset_ += static_cast<int>(take);
+        at_ += take;
+      } else {
+        // no further than the repetition laid out, and the width after it
+        take = std::min({n, (reps[phase_] - rep_) * repLength_ - at_, repLength_ + span_ - at_});
+        std::copy_n(cells_.data() + at_, take, out);
+        at_ += take;
+        rep_ += at_ / repLength_;
+        at_ %= repLength_;
+      }
+      out += take;
+      n -= take;
+    }
+  }
+
+ private:
+  // Into the current phase at rep_, at_.
+  void Enter() {
+    runs_ = longRuns_[phase_];
+    if (!runs_) {
+      LayOut();
+      return;
+    }
+    long k = at_;
+    for (element_ = 0; k >= length[phase_][element_]; ++element_) k -= length[phase_][element_];
+    offset_ = static_cast<int>(k);
+  }
+  // The current phase's repetition, and after it its first `span_` cells again.
+  void LayOut() {
+    cells_.resize(static_cast<size_t>(repLength_ + span_));
+    Cell* out = cells_.data();
+    for (int e = 0; e < elements; ++e) {
+      const int n = length[phase_][e];
+      if (n == 1) {
+        *out++ = Cell{ch[e], attr_};
+      } else if (n > 1) {
+        FillCells(out, n, Cell{ch[e], attr_});
+        out += n;
+      }
+    }
+    // Doubling, so that a short repetition takes a few copies.
+    for (long done = repLength_; done < repLength_ + span_;) {
+      const long take = std::min(done, repLength_ + span_ - done);
+      std::copy_n(cells_.data(), take, cells_.data() + done);
+      done += take;
+    }
+  }
+
+  std::vector<Cell>& cells_;
+  uint8_t attr_;
+  long span_ = 0;
+  int phase_ = 0;
+  long rep_ = 0;
+  long repLength_ = 0;
+  long at_ = 0;  // in the repetition
+  long repLengths_[kPhases] = {};
+  bool longRuns_[kPhases] = {};
+  bool single_[kPhases] = {};  // one character in every repetition
+  uint8_t only_[kPhases] = {};
+  bool runs_ = false;
+  int element_ = 0;  // with runs: the element at_ is in, and how far into it
+  int offset_ = 0;
+};
 
 Emulator::Emulator(VideoSurface& screen, bool avatar, bool mono, int lastTextRow)
     : screen_(screen), avatar_(avatar), mono_(mono), lastTextRow_(lastTextRow) {
@@ -163,18 +341,39 @@ inline const uint8_t* Emulator::WholeSequence(const uint8_t* p, const uint8_t* e
   return AnsiFinal(*p, params, count) ? p + 1 : nullptr;
 }
 
+const uint8_t* Emulator::WholeRepeat(const uint8_t* p, const uint8_t* end) {
+  // Collected as the bytes one by one would collect them.
+  if (*p == 25) {
+    if (end - p < 3) return nullptr;
+    args_[0] = p[1];
+    args_[1] = p[2];
+    avatarCommand_ = kRepeatChar;
+    argCount_ = 2;
+    argsLeft_ = 0;
+    RunAvatar();
+    return p + 3;
+  }
+  if (end - p < 4 || p[1] != kRepeatPattern || end - p < 4 + p[2]) return nullptr;
+  std::copy_n(p + 2, p[2] + 2, args_);  // the length, the pattern, the count
+  avatarCommand_ = kRepeatPattern;
+  argCount_ = p[2] + 2;
+  argsLeft_ = 0;
+  RunAvatar();
+  return p + 4 + p[2];
+}
+
 inline const uint8_t* Emulator::PutRun(const uint8_t* p, const uint8_t* end) {
   // Locals, since a store into a cell may alias any member.
   const uint8_t attr = attr_;
   const int right = right_;
   int col = col_;
-  Cell* line = &screen_.At(row_, 1);
+  Cell* line = Line(row_);
   while (p < end && !kControl[*p]) {
     line[col - 1] = Cell{*p++, attr};
     if (++col > right) {
       Wrap();
       col = col_;
-      line = &screen_.At(row_, 1);
+      line = Line(row_);
     }
   }
   col_ = col;
@@ -184,6 +383,7 @@ inline const uint8_t* Emulator::PutRun(const uint8_t* p, const uint8_t* end) {
 void Emulator::EmulateText(std::string_view text) {
   const auto* p = reinterpret_cast<const uint8_t*>(text.data());
   const uint8_t* const end = p + text.size();
+  deferScroll_ = true;
   while (p < end) {
     // Outside any sequence, runs of plain characters and whole ANSI
     // sequences go the short way and other bytes straight to the normal
@@ -200,10 +400,14 @@ void Emulator::EmulateText(std::string_view text) {
     } else if (*p == '\n') {
       LineFeed();
       ++p;
+    } else if (const uint8_t* done = avatar_ && (*p == 22 || *p == 25) ? WholeRepeat(p, end) : nullptr) {
+      p = done;
     } else {
       Normal(*p++);
     }
   }
+  Sync();
+  deferScroll_ = false;
   screen_.SetCursor(row_, col_);
 }
 
@@ -275,7 +479,7 @@ void Emulator::Normal(uint8_t b) {
     case 8:
       if (col_ > left_) {
         --col_;
-        screen_.At(row_, col_) = Cell{' ', attr_};
+        Line(row_)[col_ - 1] = Cell{' ', attr_};
       }
       return;
     case 9:
@@ -448,6 +652,7 @@ void Emulator::RunAvatar() {
       break;
     case kFillArea: {
       // lines x columns cells from the cursor on, as far as the window reaches
+      Sync();
       const int lastRow = std::min(row_ + args_[2] - 1, bottom_);
       const int lastCol = std::min(col_ + args_[3] - 1, right_);
       for (int r = row_; r <= lastRow; ++r)
@@ -463,12 +668,20 @@ void Emulator::RunAvatar() {
       break;
     case kRepeatChar: {
       int count = args_[1];
-      if (repeatDepth_ > 1) {
+      if (repeatDepth_ > 0) {
         count = static_cast<int>(std::min<long>(count, kNestedWork - nestedWork_));
         nestedWork_ += count;
+        repeatWork_ += count;
       }
-      if (repeatDepth_ > 0) repeatWork_ += count;
-      for (int i = 0; i < count; ++i) Put(args_[0], false);
+      if (cellByCell_) {
+        for (int i = 0; i < count; ++i) Put(args_[0], false);
+      } else {
+        Expansion cells(repeatCells_, attr_);
+        cells.Add(args_[0], static_cast<uint8_t>(count));
+        cells.reps[0] = 1;
+        cells.Ready();
+        Paint(cells, cells.Total());
+      }
       break;
     }
   }
@@ -477,25 +690,136 @@ void Emulator::RunAvatar() {
 void Emulator::RepeatPattern(std::string_view pattern, int count) {
   state_ = State::kText;
   if (repeatDepth_ == kNestingDepth) return;
+  if (PaintPattern(pattern, count)) return;
   // Our own copy: a nested repeat collects its arguments over the ones this
   // one came with.
   const std::string bytes(pattern);
+  const size_t size = bytes.size();
   if (repeatDepth_++ == 0) nestedWork_ = 0;
   const bool nested = repeatDepth_ > 1;
-  const size_t total = bytes.size() * static_cast<size_t>(std::max(count, 0));
+  const size_t total = size * static_cast<size_t>(std::max(count, 0));
   for (size_t i = 0; i < total; ++i) {
     if (nested) {
       if (nestedWork_ == kNestedWork) break;
       ++nestedWork_;
     }
     ++repeatWork_;
-    EmulateChar(static_cast<uint8_t>(bytes[i % bytes.size()]));
+    EmulateChar(static_cast<uint8_t>(bytes[i % size]));
   }
   --repeatDepth_;
 }
 
+bool Emulator::PaintPattern(std::string_view pattern, int count) {
+  if (cellByCell_ || pattern.empty() || pattern.size() > 255 || count <= 0) return false;
+  Expansion cells(repeatCells_, attr_);
+  bool isRepeat[255];
+  bool printable = false;
+  long repeated = 0;  // cells of the character repeats in one repetition
+  for (size_t i = 0; i < pattern.size();) {
+    const auto b = static_cast<uint8_t>(pattern[i]);
+    isRepeat[cells.elements] = b == 25 && avatar_ && i + 2 < pattern.size();
+    if (isRepeat[cells.elements]) {
+      const auto n = static_cast<uint8_t>(pattern[i + 2]);
+      cells.Add(static_cast<uint8_t>(pattern[i + 1]), n);
+      repeated += n;
+      i += 3;
+    } else if (kControl[b]) {
+      return false;
+    } else {
+      cells.Add(b, 1);
+      printable = true;
+      ++i;
+    }
+  }
+  // Insert mode shifts the line for a printable byte, not for a repeat.
+  if (printable && insert_) return false;
+  const long size = static_cast<long>(pattern.size());
+  if (repeatDepth_ == 0) {
+    // The outermost: its own bytes all run, and its character repeats share
+    // the bound. The repetitions it lets through whole, the one it cuts,
+    // then the rest with their repeats empty.
+    const long whole = repeated == 0 ? count : std::min<long>(count, kNestedWork / repeated);
+    long repeatCells = whole * repeated;
+    cells.reps[0] = whole;
+    if (whole < count) {
+      long left = kNestedWork - repeatCells;
+      for (int e = 0; e < cells.elements; ++e) {
+        if (!isRepeat[e]) continue;
+        const long n = std::min<long>(cells.length[1][e], left);
+        cells.length[1][e] = static_cast<uint8_t>(n);
+        cells.length[2][e] = 0;
+        left -= n;
+        repeatCells += n;
+      }
+      cells.reps[1] = 1;
+      cells.reps[2] = count - whole - 1;
+    }
+    nestedWork_ = repeatCells;
+    repeatWork_ += size * count + repeatCells;
+    cells.Ready();
+    Paint(cells, cells.Total());
+    return true;
+  }
+  if (cells.elements < size) return false;  // a character repeat among them
+  // Nested: a cell for each byte fed, as long as the shared bound lasts.
+  const long shown = std::min(size * count, kNestedWork - nestedWork_);
+  nestedWork_ += shown;
+  repeatWork_ += shown;
+  cells.reps[0] = shown / size;
+  for (long e = shown % size; e < size; ++e) cells.length[1][e] = 0;
+  cells.reps[1] = 1;
+  cells.Ready();
+  Paint(cells, shown);
+  return true;
+}
+
+void Emulator::Paint(Expansion& cells, long count) {
+  if (count <= 0) return;
+  const int width = right_ - left_ + 1;
+  const int height = bottom_ - top_ + 1;
+  const long start = col_ - left_;  // cells before the cursor on its line
+  const long lines = (start + count) / width;  // line ends the cells pass
+  const long scroll = std::max(0L, row_ + lines - bottom_);
+  if (scroll > 0) {
+    // The window up by `scroll` lines at once. Of the lines that come in
+    // at the bottom the cells paint all but the end of the last: only that
+    // is blanked.
+    if (scroll >= height) {
+      // A whole window of new lines: no row stays, the ring starts again.
+      ringOffset_ = 0;
+    } else if (deferScroll_ && width == VideoSurface::kCols) {
+      ringOffset_ = static_cast<int>((ringOffset_ + scroll) % height);
+    } else {
+      for (int r = top_; r <= bottom_ - scroll; ++r)
+        std::copy_n(&screen_.At(r + static_cast<int>(scroll), left_), width, &screen_.At(r, left_));
+    }
+    const int end = left_ + static_cast<int>((start + count) % width);
+    FillCells(Line(bottom_) + end - 1, right_ - end + 1, Cell{' ', attr_});
+  }
+  // Cell k goes (start + k) / width lines below the cursor's line, and
+  // `scroll` lines up again: the ones above the window are never written.
+  const long firstLine = std::max(0L, scroll - (row_ - top_));
+  long k = std::max(0L, firstLine * width - start);
+  int row = static_cast<int>(row_ + firstLine - scroll);
+  int col = firstLine == 0 ? col_ : left_;
+  const bool endToEnd = width == VideoSurface::kCols && ringOffset_ == 0;
+  if (k < count) cells.Seek(k, endToEnd ? count - k : width);
+  if (endToEnd) {
+    // Rows end to end: the cells in one go.
+    if (k < count) cells.Fill(&screen_.At(row, col), count - k);
+  } else {
+    for (; k < count; ++row, col = left_) {
+      const long n = std::min<long>(count - k, right_ - col + 1);
+      cells.Fill(Line(row) + col - 1, n);
+      k += n;
+    }
+  }
+  row_ = static_cast<int>(row_ + lines - scroll);
+  col_ = left_ + static_cast<int>((start + count) % width);
+}
+
 void Emulator::Put(uint8_t b, bool shift) {
-  Cell* line = &screen_.At(row_, 1);
+  Cell* line = Line(row_);
   if (shift && col_ < right_)
     std::copy_backward(line + col_ - 1, line + right_ - 1, line + right_);
   line[col_ - 1] = Cell{b, attr_};
@@ -505,22 +829,42 @@ void Emulator::Put(uint8_t b, bool shift) {
 void Emulator::LineFeed() {
   if (++row_ > bottom_) {
     row_ = bottom_;
-    ScrollWindowUp();
+    if (deferScroll_ && left_ == 1 && right_ == VideoSurface::kCols) {
+      // The window's rows as a ring: the top line becomes the new bottom.
+      if (++ringOffset_ == bottom_ - top_ + 1) ringOffset_ = 0;
+      FillCells(Line(bottom_), VideoSurface::kCols, Cell{' ', attr_});
+    } else {
+      ScrollWindowUp();
+    }
   }
 }
 
+void Emulator::Sync() {
+  if (ringOffset_ == 0) return;
+  // The rows above the ring's top aside, the rest up, those after them.
+  uint8_t aside[sizeof(Cell) * VideoSurface::kCols * VideoSurface::kRows];
+  const size_t cells = sizeof(Cell) * VideoSurface::kCols * static_cast<size_t>(ringOffset_);
+  const size_t rest = sizeof(Cell) * VideoSurface::kCols * static_cast<size_t>(bottom_ - top_ + 1) - cells;
+  auto* window = reinterpret_cast<uint8_t*>(&screen_.At(top_, 1));
+  std::memcpy(aside, window, cells);
+  std::memmove(window, window + cells, rest);
+  std::memcpy(window + rest, aside, cells);
+  ringOffset_ = 0;
+}
+
 void Emulator::ClearToEol() {
-  Cell* line = &screen_.At(row_, 1);
+  Cell* line = Line(row_);
   std::fill(line + col_ - 1, line + right_, Cell{' ', attr_});
 }
 
 void Emulator::DeleteChar() {
-  Cell* line = &screen_.At(row_, 1);
+  Cell* line = Line(row_);
   std::copy(line + col_, line + right_, line + col_ - 1);
   line[right_ - 1] = Cell{' ', attr_};
 }
 
 void Emulator::ClearWindow() {
+  ringOffset_ = 0;  // every row blanked: where each stood no longer matters
   screen_.ScrollUp(top_, left_, bottom_, right_, 0, attr_);
   row_ = top_;
   col_ = left_;
@@ -530,6 +874,7 @@ void Emulator::ScrollWindowUp() { screen_.ScrollUp(top_, left_, bottom_, right_,
 
 void Emulator::ScrollArea(int direction, int top, int left, int bottom, int right, int lines,
                           uint8_t attr) {
+  Sync();
   if (lines == 0) lines = lastTextRow_;
   // The BIOS call works on the screen; a rectangle off it is cut to it.
   top = std::max(top, 1);

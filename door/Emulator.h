@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "platform/VideoSurface.h"
 
@@ -35,8 +36,12 @@ class Emulator {
   int CursorRow() const { return row_; }
   int CursorCol() const { return col_; }
   // Bytes fed and cells written by pattern repeats since the reset: what the
-  // repeats of the input cost.
+  // repeats of the input cost (the cells a repeat stands for, however few
+  // of them stay on the screen).
   long RepeatWork() const { return repeatWork_; }
+  // Repeats of printable cells painted one cell at a time, as any other
+  // text: the screen the closed form must give (for tests).
+  void PaintRepeatsCellByCell(bool on) { cellByCell_ = on; }
 
  private:
   // Where the input stands: every byte outside the short ways is dispatched
@@ -63,6 +68,9 @@ class Emulator {
   // holds nothing but digits and ";": carried out, and the byte after it
   // given back. Otherwise nullptr, and the sequence goes byte by byte.
   const uint8_t* WholeSequence(const uint8_t* p, const uint8_t* end);
+  // A character repeat or a pattern repeat whole from `p` (at its ^Y or
+  // ^V): carried out, and the byte after it given back; otherwise nullptr.
+  const uint8_t* WholeRepeat(const uint8_t* p, const uint8_t* end);
   // Plain characters from `p` on, with insert mode off: the byte after them.
   const uint8_t* PutRun(const uint8_t* p, const uint8_t* end);
   void StoreParam();
@@ -76,6 +84,15 @@ class Emulator {
   void AvatarArgument(uint8_t b);
   void RunAvatar();
   void Put(uint8_t b, bool shift);
+  class Expansion;
+  // A pattern of printable bytes and whole character repeats, `count`
+  // times, painted in closed form; false when the pattern holds anything
+  // else, or it cannot be painted so here.
+  bool PaintPattern(std::string_view pattern, int count);
+  // `cells` cells of the expansion from the cursor on, as the plain path
+  // would write them one by one: the window scrolled once, only the cells
+  // that stay in it written, the cursor where the last one leaves it.
+  void Paint(Expansion& cells, long count);
   void CarriageReturn() { col_ = left_; }
   void LineFeed();
   // Past the right edge: to the left edge of the next line.
@@ -83,6 +100,14 @@ class Emulator {
     CarriageReturn();
     LineFeed();
   }
+  // The cells of window row `row`, wherever the ring has put it.
+  Cell* Line(int row) {
+    int r = row + ringOffset_;
+    if (r > bottom_) r -= bottom_ - top_ + 1;
+    return &screen_.At(r, 1);
+  }
+  // The rows of the ring back in their places on the screen.
+  void Sync();
   void ClearToEol();
   void DeleteChar();
   int ClampRow(int r) const;
@@ -111,6 +136,13 @@ class Emulator {
   int repeatDepth_ = 0;  // pattern repeats being carried out, one inside the other
   long nestedWork_ = 0;  // work of the nested ones inside the outermost
   long repeatWork_ = 0;
+  bool cellByCell_ = false;
+  // Inside EmulateText a full-width window scrolls as a ring of rows,
+  // ringOffset_ rows round; the screen gets them in place at its end and
+  // before anything that works on the screen itself.
+  bool deferScroll_ = false;
+  int ringOffset_ = 0;
+  std::vector<Cell> repeatCells_;  // the cells of one repetition, reused
 };
 
 }  // namespace gw

@@ -27,6 +27,12 @@ int DosErrorFromErrno(int err) {
   }
 }
 
+const char* DosErrorText(int number) {
+  for (const DosErrorMeaning& e : kDosErrorMeanings)
+    if (e.number == number) return e.meaning;
+  return nullptr;
+}
+
 void RaiseErrno() { throw DosError{DosErrorFromErrno(errno)}; }
 
 }  // namespace gw

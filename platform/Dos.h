@@ -1,5 +1,5 @@
-// What the door needs of DOS itself: numbered run-time errors and the end of
-// the program. Both travel as exceptions so that every ending unwinds the
+// What the door needs of DOS itself: numbered run-time errors (with their
+// meanings) and the end of the program. Both travel as exceptions so that every ending unwinds the
 // stack and each destructor gives back what it took (terminal mode, line
 // settings, open files). Here too, for every layer to reach: the program's
 // name, with which its messages to the sysop begin.
@@ -32,6 +32,37 @@ enum DosErrorNumber : int {
   kPathNotFound = 76,
   kInvalidMode = 90,     // the program's own: the moderation mode is neither 1 nor 2
 };
+
+// Each number in words, for the sysop: the summary line, gatewd-list.
+struct DosErrorMeaning {
+  int number;
+  const char* meaning;
+};
+inline constexpr DosErrorMeaning kDosErrorMeanings[] = {
+    {kIllegalFunctionCall, "illegal function call"},
+    {kOutOfMemory, "out of memory"},
+    {kBadFileNameOrNumber, "bad file name or number"},
+    {kFileNotFound, "file not found"},
+    {kBadFileMode, "bad file mode"},
+    {kFileAlreadyOpen, "file already open"},
+    {kDeviceIoError, "device I/O error"},
+    {kFileExists, "file already exists"},
+    {kDiskFull, "disk full"},
+    {kInputPastEnd, "input past end of file"},
+    {kBadRecordNumber, "bad record number"},
+    {kBadFileName, "bad file name"},
+    {kTooManyFiles, "too many files"},
+    {kPermissionDenied, "permission denied"},
+    {kDiskNotReady, "disk not ready"},
+    {kDiskMediaError, "disk-media error"},
+    {kRenameAcrossDisks, "rename across disks"},
+    {kPathFileAccess, "path/file access error"},
+    {kPathNotFound, "path not found"},
+    {kInvalidMode, "moderation mode is neither 1 nor 2"},
+};
+
+// The meaning of `number` from the table; nullptr for one it does not hold.
+const char* DosErrorText(int number);
 
 // The program's name where it speaks to the sysop ("GateWd: ...").
 inline constexpr char kProgramName[] = "GateWd";

@@ -10,7 +10,7 @@
 #include "platform/SerialDriver.h"
 #include "platform/Ticks.h"
 #include "platform/VideoSurface.h"
-#include "platform/files/DosFiles.h"
+#include "platform/files/FileServices.h"
 
 namespace gw {
 
@@ -41,7 +41,11 @@ class Platform {
   virtual SerialDriver& Serial() = 0;
   virtual ProcessServices& Process() = 0;
   // The DOS files of the main program (drop file, configuration, list, log).
-  virtual const DosFiles& Files() = 0;
+  virtual const FileServices& Files() = 0;
+  // One line for the sysop's call log (a change to the list), in code page
+  // 437. Nothing when the sysop keeps no log; a log that cannot be written
+  // never fails the door.
+  virtual void NoteInCallLog(std::string_view line) = 0;
   // The tick count at which the framework next has something due, for the
   // next idle wait only. A tick the counter has just passed is due at once.
   virtual void NextDue(uint32_t tick) = 0;

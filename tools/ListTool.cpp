@@ -13,7 +13,6 @@
 #include <set>
 
 #include "app/AccessList.h"
-#include "app/CallSummary.h"
 #include "app/ModeratorConfig.h"
 #include "app/Tables.h"
 #include "platform/Dos.h"
@@ -53,7 +52,7 @@ std::string printable(std::string text) {
 }
 
 std::string fileProblem(const DosError& e) {
-  const char* meaning = errorMeaning(e.number);
+  const char* meaning = DosErrorText(e.number);
   return meaning != nullptr ? std::string(meaning) : "DOS error " + std::to_string(e.number);
 }
 
@@ -201,7 +200,8 @@ std::string ListTool::mustPrepare(const std::string& utf8) const {
 void ListTool::log(const std::string& name, const char* change) {
   if (c_.logTarget.empty()) return;
   const std::string problem = AppendCallLog(
-      c_.logTarget, std::string(kTool) + ": " + shown(name) + " " + change + " " + hostPath_ + " by " + c_.account);
+      c_.logTarget, std::string(kTool) + ": " + shown(name) + " " + change + " " + hostPath_ + " by " + c_.account,
+      c_.syslogSocket);
   if (problem.empty() || logProblemSaid_) return;
   c_.err << kTool << ": " << printable(problem) << "\n";
   logProblemSaid_ = true;

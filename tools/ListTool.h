@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/files/DosFiles.h"
+#include "platform/host/CallLog.h"
 
 namespace gw {
 
@@ -36,6 +37,7 @@ struct ListToolContext {
   // pause between tries.
   int lockGiveUpMillis = 30000;
   int lockPauseMillis = 55;
+  std::string syslogSocket = kSyslogSocket;  // where a logger for "syslog" must answer
 };
 
 // The name as the menu stores it: blanks at both ends dropped, UTF-8 turned

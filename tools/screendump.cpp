@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "door/Emulator.h"
 #include "platform/Text.h"
@@ -105,9 +105,11 @@ int main(int argc, char** argv) {
   emulator.ResetEmulator(1, 1, 80, o.rows);
   // Large blocks straight from the descriptor: the emulator takes a
   // sequence split across two blocks as it takes it whole.
-  std::vector<char> block(1 << 20);
+  // Not zeroed: only the pages a read fills are ever touched.
+  constexpr size_t kBlock = 1 << 20;
+  const std::unique_ptr<char[]> block(new char[kBlock]);
   for (;;) {
-    const ssize_t n = read(fd, block.data(), block.size());
+    const ssize_t n = read(fd, block.get(), kBlock);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       std::cerr << "screendump: cannot read " << (fd == 0 ? "standard input" : o.file) << ": "
@@ -115,7 +117,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     if (n == 0) break;
-    emulator.EmulateText(std::string_view(block.data(), static_cast<size_t>(n)));
+    emulator.EmulateText(std::string_view(block.get(), static_cast<size_t>(n)));
   }
   if (fd != 0) close(fd);
 

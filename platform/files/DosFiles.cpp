@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "platform/Dos.h"
@@ -19,8 +20,6 @@
 namespace gw {
 
 namespace {
-
-constexpr char kCtrlZ = 0x1A;
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
@@ -196,169 +195,78 @@ void CopyAndSync(int in, const std::string& to, int mode) {
   }
 }
 
+// ------------------------------------------------- the files' descriptors
+
+// A text file's descriptor.
+class FdText : public TextSource {
+ public:
+  explicit FdText(int fd) : fd_(fd) {}
+  FdText(const FdText&) = delete;
+  FdText& operator=(const FdText&) = delete;
+  ~FdText() override { ::close(fd_); }
+
+  size_t Read(char* into, size_t count) override {
+    for (;;) {
+      const ssize_t n = ::read(fd_, into, count);
+      if (n >= 0) return static_cast<size_t>(n);
+      if (errno != EINTR) RaiseErrno();
+    }
+  }
+
+ private:
+  int fd_;
+};
+
+// A record file's descriptor, read and written by position.
+class FdRecords : public RecordStore {
+ public:
+  explicit FdRecords(int fd) : fd_(fd) {}
+  FdRecords(const FdRecords&) = delete;
+  FdRecords& operator=(const FdRecords&) = delete;
+  ~FdRecords() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  int fd() const { return fd_; }
+
+  int64_t Length() override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) RaiseErrno();
+    return st.st_size;
+  }
+  size_t ReadAt(int64_t offset, char* into, size_t count) override {
+    size_t done = 0;
+    while (done < count) {
+      const ssize_t n = ::pread(fd_, into + done, count - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        RaiseErrno();
+      }
+      if (n == 0) break;
+      done += static_cast<size_t>(n);
+    }
+    return done;
+  }
+  void WriteAt(int64_t offset, std::string_view bytes) override {
+    WriteAll(fd_, bytes, static_cast<off_t>(offset), true);
+  }
+  void Sync() override {
+    if (::fsync(fd_) != 0) RaiseErrno();
+  }
+  void Close() override {
+    if (fd_ < 0) return;
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0 && errno != EINTR) RaiseErrno();
+  }
+
+ private:
+  int fd_;
+};
+
+RecordFile Records(int fd) { return RecordFile(std::make_unique<FdRecords>(fd)); }
+
 }  // namespace
-
-// ---------------------------------------------------------------- TextFile
-
-TextFile::TextFile(int fd) : fd_(fd) {}
-
-TextFile::TextFile(TextFile&& other) noexcept
-    : fd_(other.fd_), buffer_(std::move(other.buffer_)), pos_(other.pos_), eof_(other.eof_) {
-  other.fd_ = -1;
-}
-
-TextFile& TextFile::operator=(TextFile&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = other.fd_;
-    buffer_ = std::move(other.buffer_);
-    pos_ = other.pos_;
-    eof_ = other.eof_;
-    other.fd_ = -1;
-  }
-  return *this;
-}
-
-TextFile::~TextFile() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-void TextFile::Close() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-  eof_ = true;
-  buffer_.clear();
-  pos_ = 0;
-}
-
-// Reads more of the file into the buffer; false at the end.
-bool TextFile::Fill() {
-  if (eof_ || fd_ < 0) return false;
-  buffer_.erase(0, pos_);
-  pos_ = 0;
-  char buf[4096];
-  for (;;) {
-    const ssize_t n = ::read(fd_, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      RaiseErrno();
-    }
-    if (n == 0) {
-      eof_ = true;
-      return false;
-    }
-    std::string_view got(buf, static_cast<size_t>(n));
-    const size_t z = got.find(kCtrlZ);
-    if (z != std::string_view::npos) {
-      got = got.substr(0, z);
-      eof_ = true;
-    }
-    buffer_.append(got);
-    return !got.empty();
-  }
-}
-
-bool TextFile::AtEnd() {
-  while (pos_ >= buffer_.size())
-    if (!Fill()) return true;
-  return false;
-}
-
-std::string TextFile::ReadLine() {
-  if (AtEnd()) throw DosError{kInputPastEnd};
-  std::string line;
-  for (;;) {
-    if (pos_ >= buffer_.size() && !Fill()) return line;  // last line without a line end
-    const std::string_view rest = std::string_view(buffer_).substr(pos_);
-    const size_t end = rest.find_first_of("\r\n");
-    if (line.size() < kMaxLineLength) line.append(rest.substr(0, std::min(end, kMaxLineLength - line.size())));
-    if (end == std::string_view::npos) {
-      pos_ = buffer_.size();
-      continue;
-    }
-    pos_ += end + 1;
-    if (rest[end] == '\r' && (pos_ < buffer_.size() || Fill()) && buffer_[pos_] == '\n') ++pos_;
-    return line;
-  }
-}
-
-// -------------------------------------------------------------- RecordFile
-
-RecordFile::RecordFile(int fd) : fd_(fd) {}
-
-RecordFile::RecordFile(RecordFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-
-RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = other.fd_;
-    other.fd_ = -1;
-  }
-  return *this;
-}
-
-RecordFile::~RecordFile() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-int64_t RecordFile::Length() {
-  struct stat st;
-  if (::fstat(fd_, &st) != 0) RaiseErrno();
-  return st.st_size;
-}
-
-std::string RecordFile::Read(int64_t record) {
-  if (record < 1) throw DosError{kBadRecordNumber};
-  std::string bytes(kRecordSize, ' ');
-  const off_t offset = static_cast<off_t>((record - 1) * kRecordSize);
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::pread(fd_, bytes.data() + done, bytes.size() - done, offset + static_cast<off_t>(done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      RaiseErrno();
-    }
-    if (n == 0) break;  // past the end: the rest stays blank
-    done += static_cast<size_t>(n);
-  }
-  return bytes;
-}
-
-void RecordFile::Write(int64_t record, std::string_view bytes) {
-  if (record < 1) throw DosError{kBadRecordNumber};
-  std::string full(bytes.substr(0, kRecordSize));
-  full.resize(kRecordSize, ' ');
-  WriteAll(fd_, full, static_cast<off_t>((record - 1) * kRecordSize), true);
-}
-
-size_t RecordFile::ReadAt(int64_t offset, char* into, size_t count) {
-  size_t done = 0;
-  while (done < count) {
-    const ssize_t n = ::pread(fd_, into + done, count - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      RaiseErrno();
-    }
-    if (n == 0) break;
-    done += static_cast<size_t>(n);
-  }
-  return done;
-}
-
-void RecordFile::WriteAt(int64_t offset, std::string_view bytes) {
-  WriteAll(fd_, bytes, static_cast<off_t>(offset), true);
-}
-
-void RecordFile::Sync() {
-  if (::fsync(fd_) != 0) RaiseErrno();
-}
-
-void RecordFile::Close() {
-  if (fd_ < 0) return;
-  const int fd = fd_;
-  fd_ = -1;
-  if (::close(fd) != 0 && errno != EINTR) RaiseErrno();
-}
 
 // ---------------------------------------------------------------- DosFiles
 
@@ -447,7 +355,7 @@ int OpenResolved(std::string_view dosName, const std::string& path, bool parentM
 
 TextFile DosFiles::OpenText(std::string_view dosName) const {
   const Resolved r = Resolve(dosName);
-  return TextFile(OpenResolved(dosName, r.path, r.parentMissing, O_RDONLY));
+  return TextFile(std::make_unique<FdText>(OpenResolved(dosName, r.path, r.parentMissing, O_RDONLY)));
 }
 
 std::string DosFiles::ReadBytes(std::string_view dosName, size_t count) const {
@@ -474,32 +382,32 @@ std::string DosFiles::ReadBytes(std::string_view dosName, size_t count) const {
 RecordFile DosFiles::OpenRecords(std::string_view dosName) const {
   const Resolved r = Resolve(dosName);
   try {
-    return RecordFile(OpenResolved(dosName, r.path, r.parentMissing, O_RDWR | O_CREAT));
+    return Records(OpenResolved(dosName, r.path, r.parentMissing, O_RDWR | O_CREAT));
   } catch (const DosError& e) {
     // A list the door may only read still serves for reading, as on DOS;
     // so does one reached through another account's link.
     if ((e.number != kPermissionDenied && e.number != kPathFileAccess) || !EntryExists(r.path)) throw;
   }
-  return RecordFile(OpenResolved(dosName, r.path, r.parentMissing, O_RDONLY));
+  return Records(OpenResolved(dosName, r.path, r.parentMissing, O_RDONLY));
 }
 
 RecordFile DosFiles::LockRecords(std::string_view dosName, const std::function<void()>& wait) const {
   const Resolved r = Resolve(dosName);
   for (;;) {
-    RecordFile file(OpenResolved(dosName, r.path, r.parentMissing, O_RDWR | O_CREAT));
+    auto file = std::make_unique<FdRecords>(OpenResolved(dosName, r.path, r.parentMissing, O_RDWR | O_CREAT));
     // A write lock of the open file description: only an account that may
     // write the list can take it (a reader's read lock still holds it up,
     // which the caller's wait bounds), and it goes with the descriptor.
     struct flock lock {};
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
-    while (::fcntl(file.fd_, F_OFD_SETLK, &lock) != 0) {
+    while (::fcntl(file->fd(), F_OFD_SETLK, &lock) != 0) {
       if (errno != EAGAIN && errno != EACCES && errno != EINTR) RaiseErrno();
       wait();
     }
     struct stat held, named;
-    if (::fstat(file.fd_, &held) != 0) RaiseErrno();
-    if (::stat(r.path.c_str(), &named) == 0 && SameInode(named, held)) return file;
+    if (::fstat(file->fd(), &held) != 0) RaiseErrno();
+    if (::stat(r.path.c_str(), &named) == 0 && SameInode(named, held)) return RecordFile(std::move(file));
     // Replaced or deleted while this one waited: lock the file now named.
   }
 }
@@ -509,7 +417,7 @@ RecordFile DosFiles::CreateRecords(std::string_view dosName) const {
   const Resolved r = Resolve(dosName);
   if (::unlink(r.path.c_str()) != 0 && errno != ENOENT) RaiseErrno();
   const int fd = ::open(r.path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd >= 0) return RecordFile(fd);
+  if (fd >= 0) return Records(fd);
   if (errno == ENOENT && r.parentMissing) throw DosError{kPathNotFound};
   RaiseErrno();
 }

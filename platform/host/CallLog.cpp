@@ -1,7 +1,9 @@
 #include "platform/host/CallLog.h"
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <syslog.h>
 #include <unistd.h>
 
@@ -29,10 +31,31 @@ std::string Problem(const std::string& target, int err) {
   return "call log " + target + ": " + std::strerror(err);
 }
 
+// A logger listens at `path` (a datagram socket, as syslog(3) tries
+// first, or a stream one): gives 0, or the errno of the datagram try.
+int SyslogAnswers(const std::string& path) {
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (path.size() >= sizeof addr.sun_path) return ENAMETOOLONG;
+  path.copy(addr.sun_path, path.size());
+  int err = 0;
+  for (const int type : {SOCK_DGRAM, SOCK_STREAM}) {
+    const int fd = socket(AF_UNIX, type | SOCK_CLOEXEC, 0);
+    if (fd < 0) return errno;
+    const bool connected = connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+    if (!connected && err == 0) err = errno;  // the datagram kind's reason
+    close(fd);
+    if (connected) return 0;
+  }
+  return err;
+}
+
 }  // namespace
 
-std::string AppendCallLog(const std::string& target, std::string_view text) {
+std::string AppendCallLog(const std::string& target, std::string_view text, const std::string& syslogSocket) {
   if (target == "syslog") {
+    if (const int err = SyslogAnswers(syslogSocket); err != 0)
+      return "call log syslog: no logger answers at " + syslogSocket + ": " + std::strerror(err);
     openlog(kProgramName, LOG_PID, LOG_USER);
     syslog(LOG_INFO, "%.*s", static_cast<int>(text.size()), text.data());
     closelog();

@@ -15,8 +15,10 @@
 #include <vector>
 
 #include "platform/Dos.h"
+#include "platform/console/Cp437.h"
 #include "platform/console/TerminalWriter.h"
 #include "platform/files/FileIdentity.h"
+#include "platform/host/CallLog.h"
 
 namespace gw {
 
@@ -220,6 +222,10 @@ HostPlatform::~HostPlatform() {
   serial_.Close();
   console_.reset();  // the terminal as found before its descriptor goes
   if (choice_.ownTty) close(choice_.inFd);
+}
+
+void HostPlatform::NoteInCallLog(std::string_view line) {
+  if (!config_.log.empty()) (void)AppendCallLog(config_.log, Cp437ToUtf8(line));
 }
 
 void HostPlatform::NextDue(uint32_t tick) {

@@ -21,6 +21,7 @@
 
 #include "platform/Platform.h"
 #include "platform/console/HostConsole.h"
+#include "platform/files/DosFiles.h"
 #include "platform/host/HostConfig.h"
 #include "platform/host/HostProcess.h"
 #include "platform/host/HostSerial.h"
@@ -62,7 +63,10 @@ class HostPlatform : public Platform {
   LocalConsole& Console() override { return *console_; }
   SerialDriver& Serial() override { return serial_; }
   ProcessServices& Process() override { return *process_; }
-  const DosFiles& Files() override { return files_; }
+  const FileServices& Files() override { return files_; }
+  // To GATEWD_LOG. A failure is not said here, on the sysop's screen: the
+  // summary's line at the end meets the same log and says it once.
+  void NoteInCallLog(std::string_view line) override;
   void NextDue(uint32_t tick) override;
   // Raises ProgramExit when a hang-up or termination signal arrives in a
   // session without a line (with a line it is the carrier that is lost).

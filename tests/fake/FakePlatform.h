@@ -2,8 +2,9 @@
 // only when the door idles (a tick each, or straight to the tick the door
 // said is due), scripted keys from the local keyboard and from
 // the caller (each due at a tick), the bytes sent on the link, the 80 x 25
-// screen, a log of the link and process calls, and the files of the host
-// (a test may swap in files that fail).
+// screen, a log of the link and process calls, the lines for the call log,
+// and the files of the host (a test may swap in files that fail, or files
+// in memory: MemoryFiles.h).
 #pragma once
 
 #include <deque>
@@ -15,6 +16,7 @@
 
 #include "platform/Dos.h"
 #include "platform/Platform.h"
+#include "platform/files/DosFiles.h"
 
 namespace gw::fake {
 
@@ -66,6 +68,7 @@ class FakeSerial : public SerialDriver {
   explicit FakeSerial(const uint64_t& idles) : idles_(idles) {}
   bool fossilAnswers = true;
   bool openFails = false;
+  bool lineForPortZero = false;     // the host names a line for a local call
   std::string sent;                 // every byte the door sent
   int sends = 0;                    // in how many pieces
   std::vector<std::string> writes;  // each piece as it was sent
@@ -77,6 +80,7 @@ class FakeSerial : public SerialDriver {
     calls.push_back("FossilProbe " + std::to_string(port));
     return fossilAnswers;
   }
+  bool LocalCallOnLine() override { return lineForPortZero; }
   void Open(int port, int flowCode, bool useFossil) override {
     calls.push_back("Open " + std::to_string(port) + " " + std::to_string(flowCode) + " " +
                     std::to_string(useFossil ? 1 : 0));
@@ -144,8 +148,9 @@ class FakePlatform : public Platform {
   FakeConsole console;
   FakeSerial serial;
   FakeProcess process;
-  DosFiles hostFiles;                 // drives from the environment, as on the host
-  const DosFiles* files = &hostFiles;  // what Files gives: swapped in for a whole run
+  DosFiles hostFiles;                      // the host's files, every drive the host root
+  const FileServices* files = &hostFiles;  // what Files gives: swapped in for a whole run
+  std::vector<std::string> callLog;        // every line noted for the call log
   // An idle wait jumps the clock to the tick told by NextDue, as the host
   // sleeps until then; otherwise each idle wait is one tick.
   bool jumpToDue = false;
@@ -155,7 +160,8 @@ class FakePlatform : public Platform {
   LocalConsole& Console() override { return console; }
   SerialDriver& Serial() override { return serial; }
   ProcessServices& Process() override { return process; }
-  const DosFiles& Files() override { return *files; }
+  const FileServices& Files() override { return *files; }
+  void NoteInCallLog(std::string_view line) override { callLog.emplace_back(line); }
   void NextDue(uint32_t tick) override { due = tick; }
   void Idle() override {
     if (++idles > idleLimit) throw std::runtime_error("door never stopped idling");

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "RunFixture.h"
+#include "fake/MemoryFiles.h"
 
 namespace gw::test {
 namespace {
@@ -373,6 +374,34 @@ TEST_F(Menu, ViewPageOnTheScreen) {
                        {2, std::string(19, ' ') + Record(NameOf(1)), 20, kAttrCyan},
                        {19, std::string(19, ' ') + Record(NameOf(18)), 20, kAttrCyan},
                        {20, "Continue [Y/n]? ", 1, kAttrRed}});
+}
+
+// A whole moderator's call on files in memory: the configuration, the drop
+// file and the list are read and the list changed without the disk.
+TEST_F(Menu, FilesInMemoryNeverTouchTheDisk) {
+  fake::MemoryFiles files;
+  files.Put("GATEWD1.CFG", Config("1"));
+  files.Put("DORINFO1.DEF", Dorinfo("SAM", "SYSOP"));
+  files.Put("GATEWD.LST", Records({"Ann Able", "Bob Baker"}));
+  p.files = &files;
+  CallerKeys({"1", "cid cole\r", "2", "ann able\r", "e"});
+  EXPECT_EQ(Run("GATEWD1.CFG /DORINFO1.DEF").code, 0);
+  EXPECT_EQ(files.Get("GATEWD.LST"), Records({"Bob Baker", "Cid Cole"}));
+  EXPECT_EQ(files.Count(), 3u);  // the removal's copy has taken the list's place
+  EXPECT_TRUE(DirEntries().empty());
+  EXPECT_TRUE(Sent("Cid Cole has been added to the list."));
+}
+
+// Each change is one line for the call log, the moderator named; a name
+// that was not there, or no name, is no change.
+TEST_F(Menu, EachChangeIsOneLineOfTheCallLog) {
+  Write("GATEWD.LST", Record("Ann Able"));
+  EXPECT_EQ(Moderate({"1", "bad caller  \r", "2", "nobody\r", "1", "\r", "2", "ann able\r"}).code, 0);
+  EXPECT_EQ(p.callLog, (std::vector<std::string>{
+                           "moderator's menu: Bad Caller added to GATEWD.LST by Sam Sysop on COM1",
+                           "moderator's menu: Ann Able removed from GATEWD.LST by Sam Sysop on COM1",
+                       }));
+  EXPECT_EQ(Read("GATEWD.LST"), Record("Bad Caller"));
 }
 
 }  // namespace

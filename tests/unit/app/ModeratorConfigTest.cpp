@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Dos.h"
+#include "platform/files/DosFiles.h"
 #include "support/TempDir.h"
 
 namespace gw {

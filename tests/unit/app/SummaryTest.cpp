@@ -113,9 +113,26 @@ INSTANTIATE_TEST_SUITE_P(
         SummaryCase{"NoDropFile", kMary, "GATEWD1.CFG /DOOR.SYS", {}, nullptr,
                     "no caller: drop file DOOR.SYS not found or not recognized, return code 0"},
         SummaryCase{"LocalTryOut", kMary, "GATEWD1.CFG /", {}, nullptr, "Unknown on local: let in, return code 0"},
+        // A drop file that says local, on the line the host names for port 0.
+        SummaryCase{"LocalOnALine", Dorinfo("MARY", "MAJOR", {.local = true}), kCall, {},
+                    [](WatchedPlatform& w) { w.serial.lineForPortZero = true; },
+                    "Mary Major on COM0: let in, return code 0"},
         SummaryCase{"Door32Node", "0\r\n0\r\n38400\r\nBBS\r\n1\r\nJANE DOE\r\nJD\r\n20\r\n30\r\n1\r\n4\r\n",
                     "GATEWD1.CFG /DOOR32.SYS", {}, nullptr, "Jane Doe on node 4: let in, return code 0"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A failure's number in words, with the file its section works on; every
+// number a host error becomes has its words.
+TEST(FailureText, NumbersInWords) {
+  RunState run;
+  run.listPath = "GATEWD.LST";
+  EXPECT_EQ(failureText(58, section::kAddName, run), "error 58 in line 800 (file already exists: GATEWD.LST)");
+  EXPECT_EQ(failureText(63, section::kViewPages, run), "error 63 in line 10000 (bad record number: GATEWD.LST)");
+  EXPECT_EQ(failureText(74, section::kReplaceList, run),
+            "error 74 in line 11900 (rename across disks: GATEWD.LST)");
+  EXPECT_EQ(failureText(99, section::kAddName, run), "error 99 in line 800");
+  for (int err = 1; err < 134; ++err) EXPECT_NE(DosErrorText(DosErrorFromErrno(err)), nullptr) << err;
+}
 
 }  // namespace
 }  // namespace gw::test

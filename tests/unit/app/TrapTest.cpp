@@ -6,6 +6,8 @@
 #include <filesystem>
 
 #include "RunFixture.h"
+#include "app/AccessList.h"
+#include "app/ErrorTrap.h"
 #include "app/ModeratorMenu.h"
 #include "platform/Keyboard.h"
 
@@ -33,6 +35,22 @@ TEST(ErrorLogLine, FieldsAndSpacing) {
       {-1, 11900, {2026, 6, 7, 23, 59, 59}, "Gate-Wd ERROR -1  AT LINE  11900  ON 06-07-2026 AT 23:59:59"},
   };
   for (const LogCase& c : cases) EXPECT_EQ(errorLogLine(c.number, c.line, c.when), c.expect);
+}
+
+// The trap reads the section once the stack has unwound: a failure must
+// leave it where the failure arose, a step that returns gives it back.
+TEST(RunSection, KeptByAFailureGivenBackByAReturn) {
+  RunState run;
+  gw::Section menu(run, section::kClosing);
+  { gw::Section add(run, section::kAddName); }
+  EXPECT_EQ(run.section, section::kClosing);
+  try {
+    gw::Section removal(run, section::kViewClose);
+    removal.Enter(section::kRemoveName);
+    throw DosError{kFileNotFound};
+  } catch (const DosError&) {
+  }
+  EXPECT_EQ(run.section, section::kRemoveName);
 }
 
 struct SectionCase {

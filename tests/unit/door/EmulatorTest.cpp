@@ -184,6 +184,21 @@ const std::vector<Case> kCases = {
     {"FillArea", "\x1b[2;2H\x16\x0d\x1e*\x02\x03", 2, 2, 7,
      {{1, 2, "..."}, {2, 1, ".***.", -1}, {3, 2, "***", 0x1E}, {4, 2, "."}}},
     {"FillAreaClamped", "\x1b[23;79H\x16\x0d\x1e*\x05\x05", 23, 79, 7, {{23, 78, ".**"}}},
+    // repeats that wrap and scroll, painted in closed form
+    {"RepeatAtTheBottomScrollsOnce", "\x1b[23;78H\x1b[44m\x19x\x05", 23, 3, 0x17,
+     {{21, 78, "..."}, {22, 77, ".xxx"}, {23, 1, "xx ", 0x17}}},
+    {"PatternKeepsItsPhaseAcrossLines", "\x16\x19\x03" "abc\xff", 10, 46, 7,
+     {{1, 1, "abca"}, {2, 1, "cab"}, {9, 80, "c"}, {10, 43, "abc."}, {11, 1, "."}}},
+    {"PatternLongerThanTheWindow", "\x1b[23H\x16\x19\x07" "abcdefg\xff", 23, 26, 7,
+     {{1, 1, "abcdefgabc"}, {22, 80, "c"}, {23, 1, "defgabc"}, {23, 25, "g "}}},
+    {"RepeatScrollsTheWindowOutOfSight", "\x16\x19\x03\x19Q\xff\x0a", 23, 71, 7,
+     {{1, 1, "QQQ"}, {23, 70, "Q "}}},
+    {"RepeatFromTheLastCell", "\x1b[23;80H\x19y\x01z", 23, 2, 7, {{22, 79, ".y"}, {23, 1, "z "}}},
+    {"RepeatedCharacterMayBeAnyByte", "\x19\x1b\x02\x19\x16\x01", 1, 4, 7, {{1, 1, "\x1b\x1b\x16."}}},
+    // The character repeats after the bound give nothing, the rest of the
+    // pattern still shows: 170 repetitions whole, then 85 dashes.
+    {"CharacterRepeatsShareTheBound", "\x16\x19\x0a\x19" "a\xff\x19" "b\xff\x19" "c\xff-\xff", 23, 66, 7,
+     {{22, 58, "cc--"}, {23, 1, "-----"}, {23, 64, "-- "}}},
 };
 
 class EmulatorCase : public ::testing::TestWithParam<Case> {};
@@ -324,6 +339,8 @@ TEST(EmulatorRepeat, NestedRepeatsCostAFewExpansionsAtMost) {
     chain = "\x16\x19"s + static_cast<char>(chain.size()) + chain + "\xff";
   std::string wide;  // 51 repeats of 255 characters, in a pattern repeated 255 times
   for (int i = 0; i < 51; ++i) wide += "\x16\x19\x01x\xff";
+  std::string characters;  // 85 character repeats of 255, in a pattern repeated 255 times
+  for (int i = 0; i < 85; ++i) characters += "\x19x\xff";
   const struct {
     const char* name;
     std::string input;
@@ -331,6 +348,7 @@ TEST(EmulatorRepeat, NestedRepeatsCostAFewExpansionsAtMost) {
       {"self-spelling", "\x16\x19\x04\xff\x16\x19\x04\xff"},
       {"chain", chain},
       {"wide", "\x16\x19\xff" + wide + "\xff"},
+      {"character repeats", "\x16\x19\xff" + characters + "\xff"},
   };
   for (const auto& c : cases) {
     VideoSurface s;
@@ -339,6 +357,66 @@ TEST(EmulatorRepeat, NestedRepeatsCostAFewExpansionsAtMost) {
     emu.EmulateText(c.input);
     EXPECT_LE(emu.RepeatWork(), 3L * 255 * 255) << c.name;
     EXPECT_TRUE(StatusRowsIntact(s)) << c.name;
+  }
+}
+
+// Repeats of printable cells are painted in closed form: whatever the
+// window, the cursor, the colour, insert mode and the nesting, the screen,
+// cursor and work are those of the repeats painted a cell at a time.
+TEST(EmulatorRepeat, ClosedFormPaintsWhatCellByCellPaints) {
+  std::mt19937 rng(20261225);
+  auto byte = [&rng](int below = 256) { return static_cast<char>(rng() % static_cast<unsigned>(below)); };
+  auto printable = [&rng] { return static_cast<char>(32 + rng() % 224); };
+  for (int round = 0; round < 120; ++round) {
+    std::string in;
+    for (int item = 0; item < 5; ++item) {
+      std::string pattern;
+      const int elements = 1 + static_cast<int>(rng() % (round % 4 == 0 ? 80 : 8));
+      for (int e = 0; e < elements; ++e) {
+        if (rng() % 3 == 0) {
+          pattern += "\x19"s + byte() + byte();
+        } else {
+          pattern += printable();
+        }
+      }
+      pattern.resize(std::min<size_t>(pattern.size(), 255));
+      switch (rng() % 6) {
+        case 0: in += "\x16\x08"s + byte(30) + byte(90); break;  // anywhere, clamped
+        case 1: in += "\x19"s + byte() + byte(); break;
+        case 2: in += "\x16\x09"; break;  // insert mode, ended by the next command
+        case 3: in += "\x16\x01"s + byte(); break;
+        case 4:  // a pattern repeat in a pattern repeat
+          in += "\x16\x19"s + static_cast<char>(pattern.size() + 4) + "\x16\x19"s +
+                static_cast<char>(pattern.size()) + pattern + byte() + byte(4);
+          break;
+        default: in += "\x16\x19"s + static_cast<char>(pattern.size()) + pattern + byte(); break;
+      }
+    }
+    int window[4] = {1, 1, 80, 23};
+    if (round % 2 == 1) {
+      window[0] = 1 + static_cast<int>(rng() % 80);
+      window[1] = 1 + static_cast<int>(rng() % 23);
+      window[2] = window[0] + static_cast<int>(rng() % static_cast<unsigned>(81 - window[0]));
+      window[3] = window[1] + static_cast<int>(rng() % static_cast<unsigned>(24 - window[1]));
+    }
+    auto run = [&](bool cellByCell, long& work) {
+      Outcome out;
+      Prefill(out.screen);
+      Emulator emu(out.screen, true, false);
+      emu.PaintRepeatsCellByCell(cellByCell);
+      emu.ResetEmulator(window[0], window[1], window[2], window[3]);
+      emu.EmulateText(in);
+      out.row = emu.CursorRow();
+      out.col = emu.CursorCol();
+      out.attr = emu.Attribute();
+      work = emu.RepeatWork();
+      return out;
+    };
+    long closedWork = 0, plainWork = 0;
+    const Outcome closed = run(false, closedWork);
+    ASSERT_TRUE(closed == run(true, plainWork)) << "round " << round;
+    ASSERT_EQ(closedWork, plainWork) << "round " << round;
+    ASSERT_TRUE(StatusRowsIntact(closed.screen)) << "round " << round;
   }
 }
 

@@ -287,6 +287,20 @@ TEST_F(ListToolTest, EachChangeIsOneLineOfTheCallLog) {
   EXPECT_EQ(List(), Records({"Dot Dunn", "Eve Eads"}));
 }
 
+// A syslog that no logger answers is said once however many changes there
+// are, and the changes are made.
+TEST_F(ListToolTest, SyslogThatNoOneAnswersIsSaidOnce) {
+  dir.Write("NAMES.TXT", "Ann Able\nBob Baker\n");
+  std::ostringstream out, err;
+  std::istringstream in;
+  ListToolContext context{files, "tester", "syslog", out, err, in};
+  context.syslogSocket = dir.Path() + "/nolog";
+  EXPECT_EQ(runListTool({"GATEWD1.CFG", "import", "NAMES.TXT"}, context), 0);
+  EXPECT_EQ(err.str(), "gatewd-list: call log syslog: no logger answers at " + context.syslogSocket +
+                           ": No such file or directory\n");
+  EXPECT_EQ(List(), Records({"Ann Able", "Bob Baker"}));
+}
+
 TEST_F(ListToolTest, RunAsRootTheNewListKeepsItsOwner) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root, as under sudo";
   dir.Write("doors/GATE.LST", Records({"Ann Able", "Bob Baker"}));

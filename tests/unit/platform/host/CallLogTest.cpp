@@ -3,7 +3,9 @@
 #include "platform/host/CallLog.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -74,6 +76,24 @@ TEST_F(CallLogTest, NeverThroughALinkNorIntoAnythingButAFile) {
   EXPECT_EQ(Read("victim"), "kept\n");
   EXPECT_NE(AppendCallLog(Path("fifo.log"), "held"), "");  // returns at once, nobody reading
   EXPECT_NE(AppendCallLog(Path("no/such/dir.log"), "x"), "");
+}
+
+// syslog(3) sends into the void when no logger listens: that is found out
+// and given as the reason, and a listening logger is taken.
+TEST_F(CallLogTest, SyslogThatNoOneAnswers) {
+  const std::string socketPath = Path("log");
+  EXPECT_EQ(AppendCallLog("syslog", "a call", socketPath),
+            "call log syslog: no logger answers at " + socketPath + ": No such file or directory");
+  std::ofstream(Path("plain")) << "not a socket";
+  EXPECT_EQ(AppendCallLog("syslog", "a call", Path("plain")),
+            "call log syslog: no logger answers at " + Path("plain") + ": Connection refused");
+  const int logger = socket(AF_UNIX, SOCK_DGRAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  socketPath.copy(addr.sun_path, sizeof addr.sun_path - 1);
+  ASSERT_EQ(bind(logger, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+  EXPECT_EQ(AppendCallLog("syslog", "a call", socketPath), "");
+  close(logger);
 }
 
 }  // namespace

@@ -1,0 +1,26 @@
+#include "app/FinishDoor.h"
+
+#include "platform/Dos.h"
+
+namespace gw {
+
+namespace {
+
+constexpr int kClosingPause = 72;
+
+}  // namespace
+
+void finishDoor(Moderation& m) {
+  Section closing(m.run, section::kClosing);
+  Door& d = m.door;
+  d.BlankLines(53);
+  d.TickPause(kClosingPause);
+  d.BlankLines(30);
+  if (!m.run.refused) d.DoorShutdown();
+  d.Flush();
+  m.platform.Process().ReplaceWith("GATEEXIT.EXE");
+  // The replacement returns only by raising its failure.
+  throw DosError{kFileNotFound};
+}
+
+}  // namespace gw
