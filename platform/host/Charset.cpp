@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/Avatar.h"
 #include "platform/console/Cp437.h"
 
 namespace gw {
@@ -10,19 +11,6 @@ namespace {
 
 constexpr uint8_t kCtrlV = 0x16;  // AVATAR command
 constexpr uint8_t kCtrlY = 0x19;  // AVATAR repeat: character, count
-
-// Parameter bytes after ^V and the command byte.
-int AvatarParameters(uint8_t command) {
-  switch (command) {
-    case 0x01: return 1;  // attribute
-    case 0x08: return 2;  // row, column
-    case 0x0A:
-    case 0x0B: return 5;  // scroll: lines and the area
-    case 0x0C: return 3;  // clear area: attribute, lines, columns
-    case 0x0D: return 4;  // fill area: attribute, character, lines, columns
-    default: return 0;
-  }
-}
 
 // One cursor position report, ESC [ row ; column R, at `at`: its column
 // and length; nothing when there is none there, or it is not complete yet.
@@ -71,7 +59,8 @@ void Utf8Codec::Encode(std::string_view cp437, std::string& wire) {
         break;
       case Out::kAvatarCommand:  // ^V x
         wire += c;
-        rawLeft_ = AvatarParameters(b);
+        // A pattern repeat's one argument, its length, is read next.
+        rawLeft_ = b == kCtrlY ? 0 : AvatarArgumentBytes(b);
         out_ = b == kCtrlY ? Out::kPatternLength : Out::kText;
         break;
       case Out::kPatternLength:  // ^V ^Y n: n pattern bytes, then the count
