@@ -14,15 +14,17 @@
 //                 beside them the floor, as many processes asleep in poll
 //   ontime        how late a wait of a few seconds ends in the idle wait's
 //                 poll (WakeTimer) and in a plain poll (in this process)
-//   view          bytes per second to the caller while the moderator pages
-//                 through a 100,000-record list (Y at every prompt), and
-//                 beside it the floor: the same pages sent by a process that
-//                 does nothing else, with the same round trip at each
+//   view          bytes per second to the caller and processor time a page
+//                 while the moderator pages through a 100,000-record list
+//                 (Y at every prompt), over a socket pair and over a pty, and
+//                 beside each the floor: the same pages sent by a process
+//                 that does nothing else, one write a page after the key
 //   memory        peak resident size (VmHWM): at the menu, after the view,
 //                 and after the access check of a 10- and a 100,000-record
 //                 list, which loads every name
 //
 // The door is found beside the build's bench folder, or in GATEWD_BIN_DIR.
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -32,6 +34,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -308,68 +311,93 @@ void OnTime() {
               Percentile(door, 0.5), kRuns, Percentile(plain, 0.5));
 }
 
-// The view's bytes, page by page, and the rate it sent them at.
-std::vector<std::string> View() {
+// What a view sent and what it cost.
+struct ViewRun {
+  double bytes = 0, seconds = 0, cpu = 0;
+  size_t pages = 0;
+};
+
+// The view's bytes, page by page, over a socket pair or a pty line.
+std::vector<std::string> View(gw::e2e::Line line, ViewRun& run) {
   const Call call("SAM", "SYSOP", kLargeList);
-  DoorProcess door = call.Start();
+  gw::e2e::DoorOptions options = Call::Options(false);
+  options.line = line;
+  DoorProcess door(call.dir, Call::kArgs, options);
   Expect(door, kMenuPrompt);
   door.ForgetCallerBytes();
   const Clock::time_point start = Clock::now();
   door.CallerSends("v");
   const int prompts = (kLargeList + gw::bench::kNamesPerPage - 1) / gw::bench::kNamesPerPage - 1;
-  double bytes = 0;
   std::vector<std::string> pages;
   for (int page = 0; page < prompts; ++page) {
     Expect(door, "Continue [Y/n]? ");  // nothing follows it until the key
-    bytes += static_cast<double>(door.CallerBytes().size());
+    run.bytes += static_cast<double>(door.CallerBytes().size());
     pages.push_back(door.CallerBytes());
     door.ForgetCallerBytes();
     door.CallerSends("y");
   }
   Expect(door, "Press a key to continue", 60);
-  const double seconds = Since(start);
-  bytes += static_cast<double>(door.CallerBytes().size());
+  run.seconds = Since(start);
+  run.bytes += static_cast<double>(door.CallerBytes().size());
   pages.push_back(door.CallerBytes());
+  run.pages = pages.size();
   const double peak = PeakMiB(door.Pid());
-  const double cpu = Stop(door);
-  std::printf("view of %d records    %.2f MiB in %.2f s: %.2f MiB/s, %.0f pages/s; processor %.2f s, %.1f us a page\n",
-              kLargeList, bytes / 1048576, seconds, bytes / 1048576 / seconds, (prompts + 1) / seconds, cpu,
-              cpu / (prompts + 1) * 1e6);
-  std::printf("peak memory after view    %.1f MiB\n", peak);
+  run.cpu = Stop(door);
+  if (line == gw::e2e::Line::kSocket) std::printf("peak memory after view    %.1f MiB\n", peak);
   return pages;
 }
 
 // The floor of the view: a process that sends the same pages on the same
-// line, each after the caller's key, and does nothing else.
-void ViewFloor(const std::vector<std::string>& pages) {
+// kind of line, each after the caller's key, and does nothing else.
+ViewRun ViewFloor(const std::vector<std::string>& pages, gw::e2e::Line line) {
   const DoorDir dir;
+  gw::e2e::DoorOptions options = Call::Options(false);
+  options.line = line;
   DoorProcess sender(dir, DoorProcess::InChild([&pages] {
+    const char* pty = std::getenv("GATEWD_COM1");
+    const int fd = pty != nullptr && pty[0] == '/' ? open(pty, O_RDWR | O_NOCTTY) : 3;
     for (const std::string& page : pages) {
       char key;
-      if (read(3, &key, 1) != 1) return 1;
+      if (read(fd, &key, 1) != 1) return 1;
       for (size_t at = 0; at < page.size();) {
-        const ssize_t n = write(3, page.data() + at, page.size() - at);
+        const ssize_t n = write(fd, page.data() + at, page.size() - at);
         if (n <= 0) return 1;
         at += static_cast<size_t>(n);
       }
     }
     pause();
     return 0;
-  }));
+  }), options);
+  ViewRun run;
   const Clock::time_point start = Clock::now();
-  double bytes = 0;
   for (size_t page = 0; page < pages.size(); ++page) {
     sender.CallerSends(page == 0 ? "v" : "y");
     const bool last = page + 1 == pages.size();
     Expect(sender, last ? "Press a key to continue" : "Continue [Y/n]? ", 60);
-    bytes += static_cast<double>(sender.CallerBytes().size());
+    run.bytes += static_cast<double>(sender.CallerBytes().size());
     sender.ForgetCallerBytes();
   }
-  const double seconds = Since(start);
-  const double cpu = Stop(sender);
-  std::printf("floor: the pages alone    %.2f MiB in %.2f s: %.2f MiB/s; processor %.2f s, %.1f us a page\n",
-              bytes / 1048576, seconds, bytes / 1048576 / seconds, cpu,
-              cpu / static_cast<double>(pages.size()) * 1e6);
+  run.seconds = Since(start);
+  run.cpu = Stop(sender);
+  run.pages = pages.size();
+  return run;
+}
+
+// The view beside its floor on each kind of line: processor time a page
+// (goal: at most 1.2 times the floor's) and throughput (at least 0.95 of it).
+void ViewAgainstFloor() {
+  for (const auto line : {gw::e2e::Line::kSocket, gw::e2e::Line::kPty}) {
+    const char* name = line == gw::e2e::Line::kSocket ? "socket pair" : "pty";
+    ViewRun door;
+    const ViewRun floor = ViewFloor(View(line, door), line);
+    const double doorUs = door.cpu / static_cast<double>(door.pages) * 1e6;
+    const double floorUs = floor.cpu / static_cast<double>(floor.pages) * 1e6;
+    const double doorRate = door.bytes / 1048576 / door.seconds, floorRate = floor.bytes / 1048576 / floor.seconds;
+    std::printf("view of %d records, %-11s %.2f MiB: %.2f MiB/s, %.1f us a page (floor: %.2f MiB/s, %.1f us a page;"
+                " processor %.2fx, throughput %.2f of it)\n",
+                kLargeList, name, door.bytes / 1048576, doorRate, doorUs, floorRate, floorUs, doorUs / floorUs,
+                doorRate / floorRate);
+  }
 }
 
 void CheckMemory(int64_t records) {
@@ -404,7 +432,7 @@ int main(int argc, char** argv) {
     if (part("waiting")) WaitingMinute();
     if (part("crowd")) WaitingCrowd(crowd);
     if (part("ontime")) OnTime();
-    if (part("view")) ViewFloor(View());
+    if (part("view")) ViewAgainstFloor();
     if (part("memory")) {
       CheckMemory(10);
       CheckMemory(kLargeList);
