@@ -27,8 +27,8 @@ class PollSource {
 class DescriptorPass {
  public:
   virtual ~DescriptorPass() = default;
-  // A pass, unless the last one is still current (nothing sent or drawn
-  // since, so nothing can have come that it did not see).
+  // A pass, unless the last one is still current: made a moment ago, and
+  // nothing sent or drawn since that could have brought an answer.
   virtual void Look() = 0;
   // Something was sent or drawn: the next Look polls again.
   virtual void Changed() = 0;

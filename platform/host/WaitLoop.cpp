@@ -1,8 +1,16 @@
 #include "platform/host/WaitLoop.h"
 
-#include <algorithm>
+#include <chrono>
 
 namespace gw {
+
+WaitLoop::WaitLoop(PollFn poll, ClockFn now) : poll_(std::move(poll)), now_(std::move(now)) {
+  if (now_) return;
+  now_ = [] {
+    using namespace std::chrono;
+    return static_cast<uint64_t>(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
+  };
+}
 
 int WaitLoop::Wait(int timeoutMs) {
   int timeout = timeoutMs;
@@ -14,7 +22,7 @@ int WaitLoop::Wait(int timeoutMs) {
 }
 
 void WaitLoop::Look() {
-  if (!current_) Pass(0);
+  if (!current_ || now_() - passAt_ >= kCurrentUs) Pass(0);
 }
 
 int WaitLoop::Pass(int timeoutMs) {
@@ -25,6 +33,7 @@ int WaitLoop::Pass(int timeoutMs) {
   // Before the sources are told: what one of them draws or sends on the
   // way makes the next look poll again.
   current_ = true;
+  passAt_ = now_();
   for (size_t i = 0; i < sources_.size(); ++i) sources_[i]->ready(fds_[i].revents);
   return n;
 }

@@ -6,6 +6,7 @@
 
 #include <poll.h>
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -15,9 +16,15 @@ namespace gw {
 
 class WaitLoop : public DescriptorPass {
  public:
-  // As poll(2); the host's is WakeTimer::Poll, a test's a script.
+  // As poll(2); the host's is WakeTimer::Poll, a test's a script. `now`:
+  // microseconds of a steady clock (the host's by default).
   using PollFn = std::function<int(pollfd*, nfds_t, int)>;
-  explicit WaitLoop(PollFn poll) : poll_(std::move(poll)) {}
+  using ClockFn = std::function<uint64_t()>;
+  explicit WaitLoop(PollFn poll, ClockFn now = nullptr);
+
+  // A pass is current for this long at most: a door that looks again and
+  // again without waiting or sending still sees what comes.
+  static constexpr uint64_t kCurrentUs = 1000;
 
   // Sources are told in the order they were added; they outlive the loop.
   void Add(PollSource& source) { sources_.push_back(&source); }
@@ -32,9 +39,11 @@ class WaitLoop : public DescriptorPass {
   int Pass(int timeoutMs);
 
   PollFn poll_;
+  ClockFn now_;
   std::vector<PollSource*> sources_;
   std::vector<pollfd> fds_;
   bool current_ = false;  // the last pass saw everything as it stands
+  uint64_t passAt_ = 0;   // when it was made
 };
 
 }  // namespace gw

@@ -73,7 +73,7 @@ TEST(WaitLoop, OnePollOverAllSourcesUntilTheNearestTimeout) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScriptedPoll poll;
-    WaitLoop loop(poll.Fn());
+    WaitLoop loop(poll.Fn(), [] { return uint64_t{0}; });
     FakeSource a(7, c.first), b(-1, c.second);
     b.events_ = POLLOUT;
     loop.Add(a);
@@ -96,7 +96,8 @@ TEST(WaitLoop, OnePollOverAllSourcesUntilTheNearestTimeout) {
 // told) makes the next look poll again. A wait always polls.
 TEST(WaitLoop, LooksPollOnceUntilSomethingChanged) {
   ScriptedPoll poll;
-  WaitLoop loop(poll.Fn());
+  uint64_t now = 0;
+  WaitLoop loop(poll.Fn(), [&now] { return now; });
   FakeSource line(3, 100);
   loop.Add(line);
   loop.Look();
@@ -111,18 +112,24 @@ TEST(WaitLoop, LooksPollOnceUntilSomethingChanged) {
   loop.Look();
   EXPECT_EQ(poll.calls.size(), 3u) << "the wait's pass is current";
 
+  // A door that looks again and again, sending nothing, still sees what
+  // comes a moment later.
+  now += WaitLoop::kCurrentUs;
+  loop.Look();
+  EXPECT_EQ(poll.calls.size(), 4u);
+
   line.onReady = [&loop] { loop.Changed(); };  // it drew a frame when told
   loop.Wait(1000);
   loop.Look();
-  EXPECT_EQ(poll.calls.size(), 5u);
-  EXPECT_EQ(line.told.size(), 5u);
+  EXPECT_EQ(poll.calls.size(), 6u);
+  EXPECT_EQ(line.told.size(), 6u);
 }
 
 // An interrupted poll tells nobody anything and leaves the next look to
 // poll again.
 TEST(WaitLoop, InterruptedPassTellsNobody) {
   ScriptedPoll poll;
-  WaitLoop loop(poll.Fn());
+  WaitLoop loop(poll.Fn(), [] { return uint64_t{0}; });
   FakeSource keys(0, -1);
   loop.Add(keys);
   poll.result = -1;
