@@ -134,10 +134,6 @@ int HostSerial::InputFd() const {
   return line_->InFd();
 }
 
-void HostSerial::Polled(short revents) {
-  if (revents != 0) Pump(revents);
-}
-
 size_t HostSerial::Pump(short revents) {
   if (!open_ || lost_ || line_->InFd() < 0) return 0;
   const size_t room = kBufferCap - (buffer_.size() - head_);

@@ -92,8 +92,6 @@ class HostSerial : public SerialDriver {
   // included). `revents`: what a poll just found on InputFd, so that it is
   // not polled again; 0 to poll.
   size_t Pump(short revents = 0);
-  // A poll found `revents` on InputFd (0: nothing): read what is ready.
-  void Polled(short revents);
   // The wait loop whose pass looks at the line and the signals for the
   // carrier and the caller's bytes; nullptr (at first): polled here.
   void UsePass(DescriptorPass* pass) { pass_ = pass; }

@@ -47,7 +47,10 @@ void SysopViewer::ready(short revents) {
 
 int CallerLine::timeout() { return serial_.WatchesModemLines() ? ticks_.MillisToNextTick() : -1; }
 
-void CallerLine::ready(short revents) { serial_.Polled(static_cast<short>(revents & (kReady | POLLNVAL))); }
+void CallerLine::ready(short revents) {
+  const auto found = static_cast<short>(revents & (kReady | POLLNVAL));
+  if (found != 0) serial_.Pump(found);
+}
 
 void SignalSource::ready(short revents) {
   if ((revents & POLLIN) == 0) return;
