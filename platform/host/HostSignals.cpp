@@ -32,94 +32,100 @@ constexpr int kFatalCount = sizeof kFatal / sizeof kFatal[0];
 constexpr int kFaultCount = 4;
 constexpr int kSlots = 2;  // the caller's line, the local console
 
-// The one static: what a fatal signal's handler needs to put the terminals
-// back, as it has nothing else to reach.
-struct TtyRestore {
+constexpr char kLeaveScreen[] = "\x1b[0m\x1b[?25h\r\n";
+
+void OnFatal(int sig);
+
+// What a fatal signal's handler needs to put the terminals back, as it has
+// nothing else to reach.
+class Restore : public TtyGuard {
+ public:
+  bool Guard(GuardedTty which, int fd, const termios& found, int leaveFd) override {
+    Slot& slot = slots_[static_cast<int>(which)];
+    if (slot.armed) return false;
+    slot.fd = fd;
+    slot.saved = found;
+    slot.leaveFd = leaveFd;
+    if (!installed_) Install();
+    slot.armed = 1;
+    return true;
+  }
+
+  void Unguard(GuardedTty which) override {
+    slots_[static_cast<int>(which)].armed = 0;
+    for (const Slot& slot : slots_)
+      if (slot.armed) return;
+    if (installed_) Uninstall();
+  }
+
+  // In the handler: only async-signal-safe calls.
+  void Fatal(int sig) {
+    for (Slot& slot : slots_) {
+      if (!slot.armed) continue;
+      tcsetattr(slot.fd, TCSANOW, &slot.saved);
+      if (slot.leaveFd >= 0) {
+        const ssize_t ignored = write(slot.leaveFd, kLeaveScreen, sizeof kLeaveScreen - 1);
+        (void)ignored;
+      }
+      slot.armed = 0;
+    }
+    for (int i = 0; i < kFatalCount; ++i)
+      if (kFatal[i] == sig) sigaction(sig, &previous_[i], nullptr);
+    // Delivered once the handler returns (a fault simply recurs), to the
+    // handler that was there before, or to the default action.
+    raise(sig);
+  }
+
+ private:
   struct Slot {
     volatile sig_atomic_t armed = 0;
     int fd = -1;
     termios saved{};
     int leaveFd = -1;  // where the leave sequence goes, -1 for none; never blocks
   };
-  Slot slots[kSlots];
-  bool installed = false;
-  struct sigaction previous[kFatalCount] = {};
-};
-TtyRestore g_restore;
 
-constexpr char kLeaveScreen[] = "\x1b[0m\x1b[?25h\r\n";
-
-void OnFatal(int sig) {
-  for (TtyRestore::Slot& slot : g_restore.slots) {
-    if (!slot.armed) continue;
-    tcsetattr(slot.fd, TCSANOW, &slot.saved);
-    if (slot.leaveFd >= 0) {
-      const ssize_t ignored = write(slot.leaveFd, kLeaveScreen, sizeof kLeaveScreen - 1);
-      (void)ignored;
+  void Install() {
+    struct sigaction action = {};
+    action.sa_handler = OnFatal;
+    sigemptyset(&action.sa_mask);
+    for (int i = 0; i < kFatalCount; ++i) {
+      sigaction(kFatal[i], nullptr, &previous_[i]);
+      if (i < kFaultCount || previous_[i].sa_handler == SIG_DFL) sigaction(kFatal[i], &action, nullptr);
     }
-    slot.armed = 0;
-  }
-  for (int i = 0; i < kFatalCount; ++i)
-    if (kFatal[i] == sig) sigaction(sig, &g_restore.previous[i], nullptr);
-  // Delivered once this handler returns (a fault simply recurs), to the
-  // handler that was there before, or to the default action.
-  raise(sig);
-}
-
-void Install() {
-  struct sigaction action = {};
-  action.sa_handler = OnFatal;
-  sigemptyset(&action.sa_mask);
-  for (int i = 0; i < kFatalCount; ++i) {
-    sigaction(kFatal[i], nullptr, &g_restore.previous[i]);
-    if (i < kFaultCount || g_restore.previous[i].sa_handler == SIG_DFL) sigaction(kFatal[i], &action, nullptr);
-  }
-  g_restore.installed = true;
-}
-
-void Uninstall() {
-  for (int i = 0; i < kFatalCount; ++i) {
-    struct sigaction current = {};
-    sigaction(kFatal[i], nullptr, &current);
-    // A handler installed after ours stays.
-    if (current.sa_handler == OnFatal) sigaction(kFatal[i], &g_restore.previous[i], nullptr);
-  }
-  g_restore.installed = false;
-}
-
-class Restore : public TtyGuard {
- public:
-  bool Guard(GuardedTty which, int fd, const termios& found, int leaveFd) override {
-    TtyRestore::Slot& slot = g_restore.slots[static_cast<int>(which)];
-    if (slot.armed) return false;
-    slot.fd = fd;
-    slot.saved = found;
-    slot.leaveFd = leaveFd;
-    if (!g_restore.installed) Install();
-    slot.armed = 1;
-    return true;
+    installed_ = true;
   }
 
-  void Unguard(GuardedTty which) override {
-    g_restore.slots[static_cast<int>(which)].armed = 0;
-    for (const TtyRestore::Slot& slot : g_restore.slots)
-      if (slot.armed) return;
-    if (g_restore.installed) Uninstall();
+  void Uninstall() {
+    for (int i = 0; i < kFatalCount; ++i) {
+      struct sigaction current = {};
+      sigaction(kFatal[i], nullptr, &current);
+      // A handler installed after ours stays.
+      if (current.sa_handler == OnFatal) sigaction(kFatal[i], &previous_[i], nullptr);
+    }
+    installed_ = false;
   }
+
+  Slot slots_[kSlots];
+  bool installed_ = false;
+  struct sigaction previous_[kFatalCount] = {};
 };
-Restore g_guard;
+
+// The one static of the signal handling.
+Restore g_restore;
+
+void OnFatal(int sig) { g_restore.Fatal(sig); }
 
 }  // namespace
 
-TtyGuard& FatalSignalRestore() { return g_guard; }
+TtyGuard& FatalSignalRestore() { return g_restore; }
 
 void HostSignals::GuardTty(int fd, const termios& found) {
-  if (!guarding_) guarding_ = g_guard.Guard(GuardedTty::kLine, fd, found, -1);
+  if (!guarding_) guarding_ = g_restore.Guard(GuardedTty::kLine, fd, found, -1);
 }
 
 void HostSignals::UnguardTty() {
   if (!guarding_) return;
-  g_guard.Unguard(GuardedTty::kLine);
+  g_restore.Unguard(GuardedTty::kLine);
   guarding_ = false;
 }
 

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
+#include <termios.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 #include "platform/host/HostSignals.h"
 
@@ -105,6 +109,52 @@ TEST(HostSignals, HangUpIgnoredByTheSysopStaysIgnored) {
   }
   EXPECT_TRUE(Ignored(SIGHUP));
   sigaction(SIGHUP, &old, nullptr);
+}
+
+// One restore for both terminals: a fault puts the caller's line and the
+// local console back as found, the console with its leave sequence, and
+// the program still ends by the fault.
+TEST(FatalSignalRestore, FaultPutsBothTerminalsBack) {
+  int master[2], slave[2];
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(openpty(&master[i], &slave[i], nullptr, nullptr, nullptr), 0);
+  termios found[2];
+  for (int i = 0; i < 2; ++i) tcgetattr(slave[i], &found[i]);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGABRT, SIG_DFL);
+    TtyGuard& guard = FatalSignalRestore();
+    for (int i = 0; i < 2; ++i) {
+      termios raw = found[i];
+      cfmakeraw(&raw);
+      tcsetattr(slave[i], TCSANOW, &raw);
+    }
+    if (!guard.Guard(GuardedTty::kLine, slave[0], found[0], -1)) _exit(2);
+    if (!guard.Guard(GuardedTty::kConsole, slave[1], found[1], slave[1])) _exit(2);
+    if (guard.Guard(GuardedTty::kConsole, slave[1], found[1], slave[1])) _exit(3);  // held already
+    abort();
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << WEXITSTATUS(status);
+  EXPECT_EQ(WTERMSIG(status), SIGABRT);
+  for (int i = 0; i < 2; ++i) {
+    termios now{};
+    tcgetattr(slave[i], &now);
+    EXPECT_EQ(now.c_lflag, found[i].c_lflag) << i;
+    EXPECT_EQ(now.c_iflag, found[i].c_iflag) << i;
+    EXPECT_EQ(now.c_oflag, found[i].c_oflag) << i;
+  }
+  char left[64] = {};
+  pollfd p{master[1], POLLIN, 0};
+  ASSERT_EQ(poll(&p, 1, 1000), 1);
+  const ssize_t n = read(master[1], left, sizeof left - 1);
+  // Written once the mode is back: its line end as the terminal makes it.
+  EXPECT_EQ(std::string(left, n > 0 ? static_cast<size_t>(n) : 0).substr(0, 10), "\x1b[0m\x1b[?25h");
+  for (int i = 0; i < 2; ++i) {
+    close(master[i]);
+    close(slave[i]);
+  }
 }
 
 }  // namespace
