@@ -122,7 +122,7 @@ void runAccessCheck(Moderation& m) {
     check.Enter(section::kAllowRefusal);  // where the invalid mode is reported
     throw;
   }
-  if (mode == AccessMode::Deny) {
+  if (mode == AccessMode::kDeny) {
     if (listed || nameless) denyRefusal(m);
     denyAccepted(m);
   }

@@ -162,15 +162,15 @@ std::optional<DoorSession> readDoor32(const std::vector<std::string>& l, std::st
 std::optional<DoorSession> readKind(DropFileKind kind, const FileServices& files, std::string_view path,
                                     std::string* node) {
   switch (kind) {
-    case DropFileKind::Dorinfo: return readDorinfo(readLines(files, path, 12));
-    case DropFileKind::DoorSys: return readDoorSys(readLines(files, path, 20));
-    case DropFileKind::InfoBbs: return readInfoBbs(readLines(files, path, 9));
-    case DropFileKind::CallInfo: return readCallInfo(readLines(files, path, 29));
-    case DropFileKind::SfDoor: return readSfDoor(readLines(files, path, 11));
-    case DropFileKind::ChainTxt: return readChainTxt(readLines(files, path, 30));
-    case DropFileKind::PcBoard: return readPcBoard(files, path);
-    case DropFileKind::Door32: return readDoor32(readLines(files, path, 11), node);
-    case DropFileKind::None: break;
+    case DropFileKind::kDorinfo: return readDorinfo(readLines(files, path, 12));
+    case DropFileKind::kDoorSys: return readDoorSys(readLines(files, path, 20));
+    case DropFileKind::kInfoBbs: return readInfoBbs(readLines(files, path, 9));
+    case DropFileKind::kCallInfo: return readCallInfo(readLines(files, path, 29));
+    case DropFileKind::kSfDoor: return readSfDoor(readLines(files, path, 11));
+    case DropFileKind::kChainTxt: return readChainTxt(readLines(files, path, 30));
+    case DropFileKind::kPcBoard: return readPcBoard(files, path);
+    case DropFileKind::kDoor32: return readDoor32(readLines(files, path, 11), node);
+    case DropFileKind::kNone: break;
   }
   return std::nullopt;
 }
@@ -182,15 +182,15 @@ DropFileKind dropFileKind(std::string_view dropPath) {
   const size_t slash = dropPath.find_last_of("\\/:");
   const std::string p = AsciiUpper(dropPath.substr(slash == std::string_view::npos ? 0 : slash + 1));
   auto contains = [&](std::string_view word) { return p.find(word) != std::string::npos; };
-  DropFileKind kind = DropFileKind::None;
-  if (contains("DORINFO")) kind = DropFileKind::Dorinfo;
-  if (p == "DOOR.SYS") kind = DropFileKind::DoorSys;
-  if (contains("CALLINF")) kind = DropFileKind::CallInfo;
-  if (p == "INFO.BBS") kind = DropFileKind::InfoBbs;
-  if (contains("SF")) kind = DropFileKind::SfDoor;
-  if (p == "CHAIN.TXT") kind = DropFileKind::ChainTxt;
-  if (p == "PCBOARD.SYS") kind = DropFileKind::PcBoard;
-  if (p == "DOOR32.SYS") kind = DropFileKind::Door32;
+  DropFileKind kind = DropFileKind::kNone;
+  if (contains("DORINFO")) kind = DropFileKind::kDorinfo;
+  if (p == "DOOR.SYS") kind = DropFileKind::kDoorSys;
+  if (contains("CALLINF")) kind = DropFileKind::kCallInfo;
+  if (p == "INFO.BBS") kind = DropFileKind::kInfoBbs;
+  if (contains("SF")) kind = DropFileKind::kSfDoor;
+  if (p == "CHAIN.TXT") kind = DropFileKind::kChainTxt;
+  if (p == "PCBOARD.SYS") kind = DropFileKind::kPcBoard;
+  if (p == "DOOR32.SYS") kind = DropFileKind::kDoor32;
   return kind;
 }
 
@@ -203,7 +203,7 @@ std::string dropFileName(std::string_view typedPath, const FileServices& files) 
 
 DoorSession readDropFile(std::string_view dropPath, Platform& platform, std::string* node) {
   const FileServices& files = platform.Files();
-  const DropFileKind kind = files.FEXIST(dropPath) ? dropFileKind(dropPath) : DropFileKind::None;
+  const DropFileKind kind = files.FEXIST(dropPath) ? dropFileKind(dropPath) : DropFileKind::kNone;
   std::optional<DoorSession> session;
   try {
     session = readKind(kind, files, dropPath, node);
@@ -215,7 +215,7 @@ DoorSession readDropFile(std::string_view dropPath, Platform& platform, std::str
 }
 
 std::optional<Door32Line> readDoor32Line(std::string_view dropPath, const FileServices& files) {
-  if (dropFileKind(dropPath) != DropFileKind::Door32 || !files.FEXIST(dropPath)) return std::nullopt;
+  if (dropFileKind(dropPath) != DropFileKind::kDoor32 || !files.FEXIST(dropPath)) return std::nullopt;
   try {
     return door32Line(readLines(files, dropPath, 2));
   } catch (const DosError&) {

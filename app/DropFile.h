@@ -15,15 +15,15 @@
 namespace gw {
 
 enum class DropFileKind {
-  None = 0,
-  Dorinfo = 1,   // DORINFO#.DEF
-  DoorSys = 2,   // DOOR.SYS
-  InfoBbs = 3,   // INFO.BBS
-  CallInfo = 4,  // CALLINFO.BBS
-  SfDoor = 5,    // SFDOOR.DAT
-  ChainTxt = 6,  // CHAIN.TXT
-  PcBoard = 7,   // PCBOARD.SYS
-  Door32 = 8,    // DOOR32.SYS, in any directory
+  kNone = 0,
+  kDorinfo = 1,   // DORINFO#.DEF
+  kDoorSys = 2,   // DOOR.SYS
+  kInfoBbs = 3,   // INFO.BBS
+  kCallInfo = 4,  // CALLINFO.BBS
+  kSfDoor = 5,    // SFDOOR.DAT
+  kChainTxt = 6,  // CHAIN.TXT
+  kPcBoard = 7,   // PCBOARD.SYS
+  kDoor32 = 8,    // DOOR32.SYS, in any directory
 };
 
 // The seven tests, in order, a later success replacing an earlier one, then

@@ -17,8 +17,8 @@ ModeratorConfig readModeratorConfig(std::string_view path, const FileServices& f
 
 AccessMode accessMode(const ModeratorConfig& config) {
   const double mode = leadingNumber(config.modeText);
-  if (mode == 1) return AccessMode::Deny;
-  if (mode == 2) return AccessMode::Allow;
+  if (mode == 1) return AccessMode::kDeny;
+  if (mode == 2) return AccessMode::kAllow;
   throw DosError{kInvalidMode};
 }
 

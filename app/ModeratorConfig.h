@@ -17,7 +17,7 @@ struct ModeratorConfig {
   std::string modeText;
 };
 
-enum class AccessMode { Deny = 1, Allow = 2 };
+enum class AccessMode { kDeny = 1, kAllow = 2 };
 
 // Reads lines 1 to 4; raises 53 for a missing file, 62 for a short one.
 ModeratorConfig readModeratorConfig(std::string_view path, const FileServices& files);

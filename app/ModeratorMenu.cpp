@@ -48,11 +48,11 @@ void showMenu(Moderation& m, int64_t count) {
               " names in the list.");
   d.PrintLine(" ");
   d.PrintText(c.green + " 1" + c.cyan + " - Add a name to the list ");
-  d.PrintLine(accessMode(m.config) == AccessMode::Deny ? "(Deny User Access)"
+  d.PrintLine(accessMode(m.config) == AccessMode::kDeny ? "(Deny User Access)"
                                                        : "(Allow User Access)");
   d.PrintLine(" ");
   d.PrintText(c.green + " 2" + c.cyan + " - Remove a name from the list ");
-  d.PrintLine(accessMode(m.config) == AccessMode::Deny ? "(Allow User Access)"
+  d.PrintLine(accessMode(m.config) == AccessMode::kDeny ? "(Allow User Access)"
                                                        : "(Deny User Access)");
   d.PrintLine(" ");
   d.PrintLine(c.green + " V" + c.cyan + "iew the list ");

@@ -274,7 +274,10 @@ void WaitingCrowd(int crowd) {
     Expect(*doors.back(), kMenuPrompt);
   }
   for (auto& door : doors) door->CallerSends("~");
-  for (auto& door : doors) Watch(*door, 0.002);
+  // Time for each to answer the key. (Not a Watch of each: that lasts a
+  // tenth of a second a door, and with a thousand the window would hold
+  // their inactivity warnings and hang-ups.)
+  usleep(2000000);
   Use before;
   for (auto& door : doors) before = before + UseOf(door->Pid());
   // What they send meanwhile (a status minute each at most) fits their buffers.

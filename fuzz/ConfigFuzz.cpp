@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(gw::isModerator(session, config) == (!moderator.empty() && moderator.back() != ' '));
   try {
     const gw::AccessMode mode = gw::accessMode(config);
-    Check(mode == gw::AccessMode::Deny || mode == gw::AccessMode::Allow);
+    Check(mode == gw::AccessMode::kDeny || mode == gw::AccessMode::kAllow);
   } catch (const gw::DosError& e) {
     Check(e.number == 90);
   }

@@ -50,7 +50,7 @@ TEST_F(Examples, ConfigurationAndListRead) {
   const DosFiles files;
   const ModeratorConfig config = readModeratorConfig("Gatewd1.cfg", files);
   EXPECT_EQ(config.moderatorName, "Sam Sysop");
-  EXPECT_EQ(accessMode(config), AccessMode::Deny);
+  EXPECT_EQ(accessMode(config), AccessMode::kDeny);
   if (files.FEXIST(config.listPath)) {
     EXPECT_EQ(std::filesystem::file_size(config.listPath) % 35, 0u);
   }

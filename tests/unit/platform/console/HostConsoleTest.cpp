@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -407,6 +408,31 @@ TEST_F(HostConsoleTest, StalledTerminalOwesAFrameUntilItDrains) {
   drained += Drawn(false);
   EXPECT_EQ(console.OwedFd(), -1);
   EXPECT_NE(drained.find("Z!"), std::string::npos) << "the screen as it stands is not drawn";
+}
+
+// The terminal's size is asked when it is taken and after a resize: a
+// smaller one gets the screen's last rows, and a new size a full redraw.
+TEST_F(HostConsoleTest, DrawsForTheTerminalsSizeAndRedrawsWhenItChanges) {
+  const auto resize = [this](int rows, int cols) {
+    winsize ws{};
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ws.ws_col = static_cast<unsigned short>(cols);
+    ASSERT_EQ(ioctl(master_, TIOCSWINSZ, &ws), 0);
+  };
+  resize(24, 80);
+  HostConsole console(slave_, slave_);
+  console.Screen().WriteDirect(25, 1, "status", 0x1F);
+  console.Refresh();
+  const std::string small = Drawn();
+  EXPECT_NE(small.find("\x1b[24;1H\x1b[0;97;44mstatus"), std::string::npos) << "row 25 not on the last row";
+  EXPECT_EQ(small.find("\x1b[25;"), std::string::npos);
+  console.Resized();
+  EXPECT_EQ(Drawn(false), "") << "redrawn with no change of size";
+  resize(25, 80);
+  console.Resized();
+  const std::string full = Drawn();
+  EXPECT_EQ(full.rfind("\x1b[?25l\x1b[0m\x1b[2J", 0), 0u) << "not a full redraw";
+  EXPECT_NE(full.find("\x1b[25;1H\x1b[0;97;44mstatus"), std::string::npos);
 }
 
 TEST_F(HostConsoleTest, WithoutDescriptorsTheScreenLivesInMemory) {
