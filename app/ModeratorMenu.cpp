@@ -134,6 +134,7 @@ void viewList(Moderation& m) {
   d.ClearScreen();
   d.PrintLine(" ");
   const int64_t count = list.open();
+  std::string name;  // one buffer for the names in colour
   for (int64_t k = 1; k <= count; ++k) {
     if (k > 1 && (k - 1) % kNamesPerPage == 0) {
       if (d.PromptChoice(c.red + "Continue [Y/n]? " + c.reset, "YN") == "N") {
@@ -144,7 +145,8 @@ void viewList(Moderation& m) {
       d.ClearScreen();
       d.PrintLine(" ");
     }
-    d.PrintLine(d.CentreText(c.cyan + std::string(list.readRecord(k))));
+    name.assign(c.cyan).append(list.readRecord(k));
+    d.PrintLine(d.CentreText(name));
   }
   d.BlankLines(1);
   d.PrintLine("Press a key to continue");

@@ -255,6 +255,8 @@ class Door {
   bool localMode_ = true;
   bool linkOpen_ = false;
   std::string pending_;  // for the caller, not sent yet
+  std::string line_;       // PrintLine's text and line end
+  std::string timeField_;  // the status line's time field, as UpdateClock writes it
   int carrierWatch_ = 0;
   int32_t emulation_ = 0;
   bool monoFlag_ = false;

@@ -36,9 +36,12 @@ void Door::Flush() {
 }
 
 void Door::PrintLine(std::string_view text) {
-  std::string line(text);
-  line += kLineEnd;
-  PrintText(line);
+  // One buffer for every line: the text and its end go through as one
+  // piece, as they always did. A print the clock makes from inside (a
+  // warning) comes after this line is through, so it may take the buffer.
+  line_.assign(text);
+  line_ += kLineEnd;
+  PrintText(line_);
 }
 
 void Door::BlankLines(int count) {
@@ -62,15 +65,24 @@ std::string Door::CentreText(std::string_view text) {
   // No column is left to centre in: the text goes out as it is.
   if (length >= 79) return std::string(text);
   const int s = (80 - length) / 2;
-  std::string prefix;
+  std::string centred;
   if (emulation_ >= 2) {
-    prefix = {'\x16', '\x08', static_cast<char>(emulator_->CursorRow()), static_cast<char>(s)};
+    centred.reserve(4 + text.size());
+    centred = {'\x16', '\x08', static_cast<char>(emulator_->CursorRow()), static_cast<char>(s)};
   } else if (emulation_ == 1) {
-    prefix = "\x1b[" + std::to_string(s - 1) + "C";
+    // ESC [ n C: s - 1 is at most 39, so two digits at most.
+    centred.reserve(5 + text.size());
+    centred = "\x1b[";
+    if (s - 1 >= 10) centred += static_cast<char>('0' + (s - 1) / 10);
+    centred += static_cast<char>('0' + (s - 1) % 10);
+    centred += 'C';
   } else {
-    prefix = "\r" + std::string(static_cast<size_t>(s), ' ');
+    centred.reserve(1 + static_cast<size_t>(s) + text.size());
+    centred = "\r";
+    centred.append(static_cast<size_t>(s), ' ');
   }
-  return prefix + std::string(text);
+  centred += text;
+  return centred;
 }
 
 std::string Door::ColourCode(int fg, int bg) {

@@ -1,6 +1,7 @@
 // The session clock and the inactivity timer, both in clock seconds of 18
 // ticks, both correct across midnight.
 #include <algorithm>
+#include <charconv>
 #include <climits>
 
 #include "door/Door.h"
@@ -97,12 +98,17 @@ void Door::ActOnDueRules(RuleScope scope, const ClockReading& reading) {
 void Door::UpdateClock() {
   const ClockReading reading = ReadClock(Now());
   if (Setting(DoorSetting::kStatusLineShown) != 0) {
-    const std::string field =
-        Setting(DoorSetting::kClockRunning) == 1
-            ? " " + std::to_string(MinutesShown(reading.left)) +
-                  messages_[DoorMessage::kMinutesSuffix]
-            : messages_[DoorMessage::kClockPaused];
-    WriteStatus(25, 72, field);
+    if (Setting(DoorSetting::kClockRunning) == 1) {
+      // At every print: the field is built in a buffer kept for it.
+      char digits[16];
+      const auto end = std::to_chars(digits, digits + sizeof digits, MinutesShown(reading.left)).ptr;
+      timeField_.assign(1, ' ');
+      timeField_.append(digits, end);
+      timeField_ += messages_[DoorMessage::kMinutesSuffix];
+      WriteStatus(25, 72, timeField_);
+    } else {
+      WriteStatus(25, 72, messages_[DoorMessage::kClockPaused]);
+    }
   }
   ActOnDueRules(RuleScope::kCall, reading);
 }

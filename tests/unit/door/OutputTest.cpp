@@ -54,6 +54,11 @@ TEST_F(OutputTest, CentreTextPrefixForEachLevel) {
   m[DoorMessage::kCommPort] = "1";
   ansi.Start(m);
   EXPECT_EQ(ansi.door.CentreText(ten), "\x1b[34C" + ten);
+  // The column count from one digit to two, and none to move.
+  for (const auto& [length, move] : {std::pair{78, "0"}, {60, "9"}, {58, "10"}, {0, "39"}}) {
+    const std::string text(static_cast<size_t>(length), 'x');
+    EXPECT_EQ(ansi.door.CentreText(text), "\x1b[" + std::string(move) + "C" + text) << length;
+  }
 
   OwnDoor avt;
   m[DoorMessage::kGraphicsMode] = "2";
