@@ -101,7 +101,7 @@ void runAccessCheck(Moderation& m) {
   m.firstName = ProperCase(firstWord(m.session.callerName));
   greet(m);
 
-  check.Enter(section::kCheck);
+  check.enter(section::kCheck);
   if (isModerator(m.session, m.config)) {
     m.run.moderatorMenu = true;
     ModeratorMenu(m);
@@ -114,12 +114,12 @@ void runAccessCheck(Moderation& m) {
   // A caller without a name is let in by no list, in either mode.
   const bool nameless = TrimTrailingBlanks(m.session.callerName).empty();
 
-  check.Enter(section::kVerdict);
+  check.enter(section::kVerdict);
   AccessMode mode;
   try {
     mode = accessMode(m.config);
   } catch (const DosError&) {
-    check.Enter(section::kAllowRefusal);  // where the invalid mode is reported
+    check.enter(section::kAllowRefusal);  // where the invalid mode is reported
     throw;
   }
   if (mode == AccessMode::kDeny) {

@@ -38,9 +38,9 @@ class NameMatcher {
     if (possible_) std::memcpy(padded_, name.data(), name.size());
   }
 
-  bool Possible() const { return possible_; }
+  bool possible() const { return possible_; }
 
-  bool Matches(const char* record) const {
+  bool matches(const char* record) const {
     // Another length: most records of a plain list end here.
     const size_t n = name_.size();
     if (record[n - 1] == ' ' || (n < kRecordSize && record[n] != ' ')) return false;
@@ -78,7 +78,7 @@ bool recordNameIs(std::string_view record, std::string_view name) {
   if (n == 0 || n > record.size() || record[n - 1] == ' ' || (n < record.size() && record[n] != ' '))
     return false;
   for (size_t i = 0; i < n; ++i)
-    if (ProperCaseAt(record[i], i == 0 ? ' ' : record[i - 1]) != name[i]) return false;
+    if (properCaseAt(record[i], i == 0 ? ' ' : record[i - 1]) != name[i]) return false;
   return record.find_first_not_of(' ', n) == std::string_view::npos;
 }
 
@@ -118,7 +118,7 @@ bool AccessList::contains(std::string_view callerName, ListDamage* damage) {
   const int64_t n = recordCountForLength(length);
   if (damage != nullptr) damage->partialRecord = length % kRecordSize != 0;
   const NameMatcher match(name);
-  if (!match.Possible() && damage == nullptr) {
+  if (!match.possible() && damage == nullptr) {
     list.Close();
     return false;
   }
@@ -130,9 +130,9 @@ bool AccessList::contains(std::string_view callerName, ListDamage* damage) {
     if (damage != nullptr && !damage->lineBreak)
       damage->lineBreak = std::memchr(records.data(), '\r', records.size()) != nullptr ||
                           std::memchr(records.data(), '\n', records.size()) != nullptr;
-    if (!match.Possible()) continue;  // read on only for the damage
+    if (!match.possible()) continue;  // read on only for the damage
     for (size_t at = 0; at < records.size() && !found; at += kRecordSize)
-      found = match.Matches(records.data() + at);
+      found = match.matches(records.data() + at);
   }
   list.Close();
   return found;
@@ -197,8 +197,8 @@ bool AccessList::removeRecord(std::string_view name, Door& door, const std::func
     readBlock(list, first, std::min(kBlockRecords, n - first + 1), block);
     const std::string_view records = block;
     size_t cut = records.size();
-    for (size_t at = 0; at < records.size() && !found && match.Possible(); at += kRecordSize)
-      if (match.Matches(records.data() + at)) {
+    for (size_t at = 0; at < records.size() && !found && match.possible(); at += kRecordSize)
+      if (match.matches(records.data() + at)) {
         found = true;
         cut = at;
       }

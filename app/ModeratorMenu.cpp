@@ -105,7 +105,7 @@ void removeName(Moderation& m) {
   Section removal(m.run, section::kViewClose);
   AccessList list(m.platform.Files(), m.config.listPath, &m.platform.Clock());
   if (listMissing(m, list)) return;
-  removal.Enter(section::kRemoveName);
+  removal.enter(section::kRemoveName);
   Door& d = m.door;
   d.BlankLines(2);
   // A name as a name: blanks typed after it do not count.
@@ -117,7 +117,7 @@ void removeName(Moderation& m) {
   // The removal finds the name again once it has its turn on the list; when
   // another node removed it first, nothing more is said, as for a name that
   // was never there.
-  if (!list.removeRecord(target, d, [&] { removal.Enter(section::kReplaceList); })) return;
+  if (!list.removeRecord(target, d, [&] { removal.enter(section::kReplaceList); })) return;
   noteChange(m, target, "removed from");
   d.PrintLine(" ");
   d.PrintLine(d.CentreText(target + " has been removed for the list."));
@@ -128,7 +128,7 @@ void viewList(Moderation& m) {
   Section view(m.run, section::kViewStart);
   AccessList list(m.platform.Files(), m.config.listPath);
   if (listMissing(m, list)) return;
-  view.Enter(section::kViewPages);
+  view.enter(section::kViewPages);
   Door& d = m.door;
   const ColourStrings& c = m.colours;
   d.ClearScreen();
@@ -138,7 +138,7 @@ void viewList(Moderation& m) {
   for (int64_t k = 1; k <= count; ++k) {
     if (k > 1 && (k - 1) % kNamesPerPage == 0) {
       if (d.PromptChoice(c.red + "Continue [Y/n]? " + c.reset, "YN") == "N") {
-        view.Enter(section::kViewClose);
+        view.enter(section::kViewClose);
         list.close();
         return;
       }
@@ -151,7 +151,7 @@ void viewList(Moderation& m) {
   d.BlankLines(1);
   d.PrintLine("Press a key to continue");
   d.GetKey();
-  view.Enter(section::kViewClose);
+  view.enter(section::kViewClose);
   list.close();
 }
 

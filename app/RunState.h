@@ -49,7 +49,7 @@ struct RunState {
   std::string listDamage = {};  // what the check saw wrong with the list, or empty
 };
 
-// A section of the run for the life of a scope, moved on with Enter. A
+// A section of the run for the life of a scope, moved on with enter. A
 // failure that leaves the scope leaves the section as it stands, so the
 // trap, which runs once the stack has unwound, says where the failure
 // arose; a scope that ends normally gives the enclosing section back.
@@ -65,7 +65,7 @@ class Section {
   Section(const Section&) = delete;
   Section& operator=(const Section&) = delete;
 
-  void Enter(uint16_t number) { run_.section = number; }
+  void enter(uint16_t number) { run_.section = number; }
 
  private:
   RunState& run_;

@@ -111,7 +111,7 @@ void runStartup(Platform& platform, Door& door, std::string_view tail, RunState&
     showUsage(door);
     endAfterUsage(door);
   }
-  stage.Enter(section::kConfig);
+  stage.enter(section::kConfig);
   run.configPath = configPathOf(tail, split.slash);
   const ModeratorConfig config = readModeratorConfig(run.configPath, platform.Files());
   run.listPath = config.listPath;

@@ -140,7 +140,7 @@ void writeLabel(std::string& entry, int column, std::string_view label) {
 
 std::string ProperCase(std::string_view text) {
   std::string out(text);
-  for (size_t i = 0; i < out.size(); ++i) out[i] = ProperCaseAt(text[i], i == 0 ? ' ' : text[i - 1]);
+  for (size_t i = 0; i < out.size(); ++i) out[i] = properCaseAt(text[i], i == 0 ? ' ' : text[i - 1]);
   return out;
 }
 

@@ -57,7 +57,7 @@ void writeLabel(std::string& entry, int column, std::string_view label);
 std::string ProperCase(std::string_view text);
 // The same rule for one byte `c` of a text, `before` the byte before it (a
 // blank at the start): for a compare in place, inline for the check's loop.
-constexpr char ProperCaseAt(char c, char before) {
+constexpr char properCaseAt(char c, char before) {
   const bool startsWord = before == '\'' || before == ' ' || before == '-' || before == '.';
   return startsWord ? AsciiUpper(c) : AsciiLower(c);
 }

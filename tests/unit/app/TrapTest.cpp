@@ -46,7 +46,7 @@ TEST(RunSection, KeptByAFailureGivenBackByAReturn) {
   EXPECT_EQ(run.section, section::kClosing);
   try {
     gw::Section removal(run, section::kViewClose);
-    removal.Enter(section::kRemoveName);
+    removal.enter(section::kRemoveName);
     throw DosError{kFileNotFound};
   } catch (const DosError&) {
   }
