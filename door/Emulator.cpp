@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Avatar.h"
+
 namespace gw {
 
 namespace {
@@ -68,19 +70,6 @@ constexpr std::array<bool, 256> kControl = [] {
   for (const uint8_t b : {8, 9, 10, 12, 13, 22, 25, 27}) control[b] = true;
   return control;
 }();
-
-int ArgumentBytes(uint8_t command) {
-  switch (command) {
-    case kSetAttr: return 1;
-    case kGoTo: return 2;
-    case kScrollUp:
-    case kScrollDown: return 5;
-    case kClearArea: return 3;
-    case kFillArea: return 4;
-    case kRepeatPattern: return 1;  // the length; the pattern and count follow
-    default: return 0;
-  }
-}
 
 // `n` copies of `cell`, eight at a store.
 void FillCells(Cell* out, long n, Cell cell) {
@@ -589,7 +578,7 @@ void Emulator::AvatarCommand(uint8_t b) {
   }
   avatarCommand_ = b;
   argCount_ = 0;
-  argsLeft_ = ArgumentBytes(b);
+  argsLeft_ = AvatarArgumentBytes(b);
   if (argsLeft_ == 0) {
     RunAvatar();
   } else {
