@@ -227,7 +227,7 @@ class FdRecords : public RecordStore {
     if (fd_ >= 0) ::close(fd_);
   }
 
-  int fd() const { return fd_; }
+  int Fd() const { return fd_; }
 
   int64_t Length() override {
     struct stat st;
@@ -401,12 +401,12 @@ RecordFile DosFiles::LockRecords(std::string_view dosName, const std::function<v
     struct flock lock {};
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
-    while (::fcntl(file->fd(), F_OFD_SETLK, &lock) != 0) {
+    while (::fcntl(file->Fd(), F_OFD_SETLK, &lock) != 0) {
       if (errno != EAGAIN && errno != EACCES && errno != EINTR) RaiseErrno();
       wait();
     }
     struct stat held, named;
-    if (::fstat(file->fd(), &held) != 0) RaiseErrno();
+    if (::fstat(file->Fd(), &held) != 0) RaiseErrno();
     if (::stat(r.path.c_str(), &named) == 0 && SameInode(named, held)) return RecordFile(std::move(file));
     // Replaced or deleted while this one waited: lock the file now named.
   }
