@@ -97,6 +97,42 @@ RecordFile AccessList::lockList(Door& door) {
   });
 }
 
+int64_t findRecord(RecordFile& list, std::string_view name) {
+  const int64_t n = recordCountForLength(list.Length());
+  const NameMatcher match(name);
+  std::string block;
+  for (int64_t first = 1; first <= n && match.possible(); first += kBlockRecords) {
+    readBlock(list, first, std::min(kBlockRecords, n - first + 1), block);
+    for (size_t at = 0; at < block.size(); at += kRecordSize)
+      if (match.matches(block.data() + at)) return first + static_cast<int64_t>(at / kRecordSize);
+  }
+  return 0;
+}
+
+CopyWithout copyWithout(RecordFile& list, std::string_view name, RecordFile& copy) {
+  const int64_t n = recordCountForLength(list.Length());
+  const NameMatcher match(name);
+  std::string block;
+  CopyWithout made;
+  for (int64_t first = 1; first <= n; first += kBlockRecords) {
+    readBlock(list, first, std::min(kBlockRecords, n - first + 1), block);
+    const std::string_view records = block;
+    size_t cut = records.size();
+    for (size_t at = 0; at < records.size() && made.removed == 0 && match.possible(); at += kRecordSize)
+      if (match.matches(records.data() + at)) {
+        made.removed = first + static_cast<int64_t>(at / kRecordSize);
+        cut = at;
+      }
+    // The records before the removed one and those after it, as two writes.
+    for (const std::string_view part : {records.substr(0, cut), records.substr(std::min(cut + kRecordSize, records.size()))}) {
+      if (part.empty()) continue;
+      copy.WriteAt(made.written, part);
+      made.written += static_cast<int64_t>(part.size());
+    }
+  }
+  return made;
+}
+
 int64_t AccessList::countRecords() {
   RecordFile list = files_.OpenRecords(listPath_);
   const int64_t count = recordCountForLength(list.Length());
@@ -188,36 +224,16 @@ bool AccessList::removeRecord(std::string_view name, Door& door, const std::func
   close();
   RecordFile list = lockList(door);
   RecordFile copy = files_.CreateRecords(copyName);
-  const int64_t n = recordCountForLength(list.Length());
-  const NameMatcher match(name);
-  std::string block;
-  int64_t written = 0;  // bytes
-  bool found = false;
-  for (int64_t first = 1; first <= n; first += kBlockRecords) {
-    readBlock(list, first, std::min(kBlockRecords, n - first + 1), block);
-    const std::string_view records = block;
-    size_t cut = records.size();
-    for (size_t at = 0; at < records.size() && !found && match.possible(); at += kRecordSize)
-      if (match.matches(records.data() + at)) {
-        found = true;
-        cut = at;
-      }
-    // The records before the removed one and those after it, as two writes.
-    for (const std::string_view part : {records.substr(0, cut), records.substr(std::min(cut + kRecordSize, records.size()))}) {
-      if (part.empty()) continue;
-      copy.WriteAt(written, part);
-      written += static_cast<int64_t>(part.size());
-    }
-  }
+  const CopyWithout made = copyWithout(list, name, copy);
   if (replacing) replacing();
   copy.Sync();
   copy.Close();
   door.TickPause(kRemovalPauseTicks);
-  if (!found) {  // removed by another door meanwhile: the list stays
+  if (made.removed == 0) {  // removed by another door meanwhile: the list stays
     files_.Delete(copyName);
     return false;
   }
-  if (written == 0) {
+  if (made.written == 0) {
     files_.Delete(listPath_);
     files_.Delete(copyName);
     return true;

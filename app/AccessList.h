@@ -57,6 +57,16 @@ struct ListDamage {
 // How long a change waits for its turn on the list: 30 seconds.
 inline constexpr uint32_t kListTurnTicks = 546;
 
+// On a list held under its lock (the menu's removal, gatewd-list): the
+// number of the first record whose recordName is `name`, 0 for none; and
+// the list copied into `copy` without that record, in one pass.
+int64_t findRecord(RecordFile& list, std::string_view name);
+struct CopyWithout {
+  int64_t written = 0;  // bytes
+  int64_t removed = 0;  // the record left out, 0 for none
+};
+CopyWithout copyWithout(RecordFile& list, std::string_view name, RecordFile& copy);
+
 class AccessList {
  public:
   // `clock`: the session's; without one a wait for the lock is plain tick

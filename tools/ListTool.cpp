@@ -64,20 +64,6 @@ std::string inQuotes(std::string_view text) {
   return "\"" + cut + (text.size() > kLongest ? "...\"" : "\"");
 }
 
-// Records 1 to n of `file` in blocks; `each` gets the number and the 35
-// bytes (blanks past the end of the file) and says whether to go on.
-void eachRecord(RecordFile& file, int64_t n, const std::function<bool(int64_t, std::string_view)>& each) {
-  std::string block;
-  for (int64_t first = 1; first <= n; first += kBlockRecords) {
-    const int64_t count = std::min(kBlockRecords, n - first + 1);
-    block.assign(static_cast<size_t>(count) * kRecordSize, ' ');
-    file.ReadAt((first - 1) * kRecordSize, block.data(), block.size());
-    for (int64_t i = 0; i < count; ++i)
-      if (!each(first + i, std::string_view(block).substr(static_cast<size_t>(i) * kRecordSize, kRecordSize)))
-        return;
-  }
-}
-
 std::string recordBytes(std::string_view name) {
   std::string record(name.substr(0, kRecordSize));
   record.resize(kRecordSize, ' ');
@@ -112,7 +98,7 @@ class ListTool {
   std::string mustPrepare(const std::string& utf8) const;
   void log(const std::string& name, const char* change);
   void keepOwner(const std::string& copy) const;
-  void replaceList(const std::function<int64_t(RecordFile&)>& write, bool emptyGoes);
+  bool replaceList(const std::function<std::optional<int64_t>(RecordFile&)>& write, bool emptyGoes);
 
   const ListToolContext& c_;
   std::string configName_;
@@ -162,23 +148,30 @@ void ListTool::keepOwner(const std::string& copy) const {
   if (::lchown(c_.files.HostPath(copy).c_str(), list.st_uid, list.st_gid) != 0) RaiseErrno();
 }
 
-// The new list, written by `write` (which gives its length) into the door's
-// copy in the current directory, synced and put in the list's place while
-// the caller holds the lock. A copy that fails goes and the list stays.
-void ListTool::replaceList(const std::function<int64_t(RecordFile&)>& write, bool emptyGoes) {
+// The new list, written by `write` (which gives its length, or nothing to
+// leave the list as it is) into the door's copy in the current directory,
+// synced and put in the list's place while the caller holds the lock. A
+// copy that fails goes and the list stays. Whether the list was replaced.
+bool ListTool::replaceList(const std::function<std::optional<int64_t>(RecordFile&)>& write, bool emptyGoes) {
   const std::string copy = c_.files.SameFile(listPath_, kListCopyName) ? kOtherListCopyName : kListCopyName;
   try {
     RecordFile out = c_.files.CreateRecords(copy);
-    const int64_t written = write(out);
+    const std::optional<int64_t> written = write(out);
+    if (!written) {
+      out.Close();
+      c_.files.Delete(copy);
+      return false;
+    }
     out.Sync();
     out.Close();
     keepOwner(copy);
-    if (written == 0 && emptyGoes) {  // as the door's removal of the last name
+    if (*written == 0 && emptyGoes) {  // as the door's removal of the last name
       c_.files.Delete(listPath_);
       c_.files.Delete(copy);
     } else {
       c_.files.Replace(copy, listPath_);
     }
+    return true;
   } catch (const DosError& e) {
     try {
       if (c_.files.FEXIST(copy)) c_.files.Delete(copy);
@@ -280,11 +273,7 @@ int ListTool::add(const std::string& utf8) {
   RecordFile list = lock();
   const int64_t length = list.Length();
   const int64_t n = recordCountForLength(length);
-  int64_t already = 0;
-  eachRecord(list, n, [&](int64_t k, std::string_view record) {
-    if (recordNameIs(record, name)) already = k;
-    return already == 0;
-  });
+  const int64_t already = findRecord(list, name);
   if (already > 0) {
     list.Close();
     c_.err << kTool << ": " << shown(name) << " is on the list already (record " << already << ")\n";
@@ -308,32 +297,22 @@ int ListTool::remove(const std::string& utf8) {
     return kListToolNotThere;
   }
   RecordFile list = lock();
-  const int64_t n = recordCountForLength(list.Length());
+  // The others, byte for byte, into the copy in one pass; the copy takes the
+  // list's place while the lock is held, as the door's removal does it.
   int64_t found = 0;
-  eachRecord(list, n, [&](int64_t k, std::string_view record) {
-    if (recordNameIs(record, name)) found = k;
-    return found == 0;
-  });
-  if (found == 0) {
+  const bool replaced = replaceList(
+      [&](RecordFile& copy) -> std::optional<int64_t> {
+        const CopyWithout made = copyWithout(list, name, copy);
+        found = made.removed;
+        if (found == 0) return std::nullopt;
+        return made.written;
+      },
+      true);
+  if (!replaced) {
     list.Close();
     c_.err << kTool << ": " << shown(name) << " is not on the list " << hostPath_ << "\n";
     return kListToolNotThere;
   }
-  // The others, byte for byte, into the copy; the copy takes the list's
-  // place while the lock is held, as the door's removal does it.
-  replaceList(
-      [&](RecordFile& copy) {
-        int64_t written = 0;
-        eachRecord(list, n, [&](int64_t k, std::string_view record) {
-          if (k != found) {
-            copy.WriteAt(written, record);
-            written += kRecordSize;
-          }
-          return true;
-        });
-        return written;
-      },
-      true);
   list.Close();
   log(name, "removed from");
   c_.out << shown(name) << " removed (was record " << found << ")\n";
@@ -389,12 +368,11 @@ int ListTool::import(const std::string& file) {
 
   RecordFile list = lock();
   std::set<std::string> before;
-  eachRecord(list, recordCountForLength(list.Length()), [&](int64_t, std::string_view record) {
-    before.insert(recordName(record));
-    return true;
-  });
+  AccessList reader(c_.files, listPath_);
+  for (int64_t k = 1, n = reader.open(); k <= n; ++k) before.insert(recordName(reader.readRecord(k)));
+  reader.close();
   replaceList(
-      [&](RecordFile& copy) {
+      [&](RecordFile& copy) -> std::optional<int64_t> {
         std::string block;
         int64_t written = 0;
         for (size_t i = 0; i < names.size(); ++i) {
