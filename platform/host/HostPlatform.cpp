@@ -75,10 +75,17 @@ bool LineIsStdio(const PortName& name) {
 // Every line a door may open (only the drop file's port's, when known): each
 // GATEWD_COM<n>, and the standard device /dev/ttyS<n-1> of an unnamed port n
 // when it is the terminal the door was started on or its controlling one
-// (a door started by a getty on the caller's serial line).
+// (a door started by a getty on the caller's serial line). A line named for
+// port 0 counts whatever the drop file says while standard input is a
+// terminal: the door script names it for the connection the BBS starts its
+// doors on, so keys typed there are a caller's, never the sysop's, even
+// beside a socket that a DOOR32.SYS hands down.
 std::vector<PortName> AllLines(const HostConfig& config) {
   std::vector<PortName> lines;
-  const auto mayBe = [&config](int port) { return !config.knownPort || *config.knownPort == port; };
+  const bool keyboardOnStdin = isatty(0) != 0;
+  const auto mayBe = [&config, keyboardOnStdin](int port) {
+    return (port == 0 && keyboardOnStdin) || !config.knownPort || *config.knownPort == port;
+  };
   for (const auto& [port, value] : config.ports)
     if (mayBe(port)) lines.push_back(NamePort(port, value.c_str()));
   // The serial ports are character major 4 from minor 64 on (/dev/ttyS0).

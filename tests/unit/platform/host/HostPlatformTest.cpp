@@ -175,7 +175,10 @@ TEST(HostPlatform, HandedDownLineIsCheckedAndNeverTheConsole) {
 
 // The door script names stdio for port 0 and COM1 whatever the drop file
 // says; a DOOR32.SYS that names its own line tells main the port before the
-// console is chosen, and the sysop's terminal on stdio stays the console.
+// console is chosen, so COM1 named otherwise no longer counts; port 0's line
+// still does while standard input is a terminal: keys typed on the stdio
+// that the script names for the BBS's connection are a caller's, even beside
+// a handed-down socket.
 TEST(HostPlatform, OnlyTheDropFilesPortCountsWhenKnown) {
   Pty console;
   int sv[2];
@@ -183,14 +186,19 @@ TEST(HostPlatform, OnlyTheDropFilesPortCountsWhenKnown) {
   const std::string slavePath = ttyname(console.slave);
   struct Case {
     std::optional<int> known;
+    bool portZeroNamed;
     const char* expect;
-  } const cases[] = {{std::nullopt, "-1 -1 stderr-is-line"}, {1, "0 1"}, {0, "-1 -1 stderr-is-line"}};
+  } const cases[] = {{std::nullopt, true, "-1 -1 stderr-is-line"},
+                     {1, true, "-1 -1 stderr-is-line"},
+                     {0, true, "-1 -1 stderr-is-line"},
+                     // GateWd run at the sysop's terminal beside a handed-down socket.
+                     {1, false, "0 1"}};
   for (const Case& c : cases) {
     const std::string got = InChild(console.slave, console.slave, console.slave, [&] {
       close(open(slavePath.c_str(), O_RDWR));
       ioctl(0, TIOCSCTTY, 0);
       HostConfig config;
-      config.ports[0] = "stdio";
+      if (c.portZeroNamed) config.ports[0] = "stdio";
       config.ports[1] = "telnet:fd:" + std::to_string(sv[1]);
       config.knownPort = c.known;
       const ConsoleChoice choice = ChooseConsole(config);
