@@ -1,7 +1,5 @@
 #include "platform/console/Cp437.h"
 
-#include <utility>
-
 namespace gw {
 
 namespace {
@@ -67,10 +65,6 @@ int Cp437FromCodePoint(char32_t cp) {
     if (kGlyphs[b] == utf8) return b;
   return -1;
 }
-
-namespace {
-
-}  // namespace
 
 Utf8Char NextCodePoint(std::string_view text, size_t at) {
   const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };

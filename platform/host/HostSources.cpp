@@ -39,7 +39,8 @@ void SysopListener::ready(short revents) {
 }
 
 void SysopViewer::ready(short revents) {
-  console_.PumpReady(false, (revents & kReady) != 0);
+  // The keys' source has settled both decoders this pass already.
+  if ((revents & kReady) != 0) console_.PumpReady(false, true);
   if (!console_.ViewerLost()) return;
   console_.AttachViewer(-1);
   sysop_.Detach();
