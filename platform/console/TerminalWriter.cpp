@@ -24,14 +24,8 @@ TerminalWriter::TerminalWriter(int fd) : fd_(fd) {
   // A regular file reopened would be written from its start: keep it.
   if (!S_ISCHR(st.st_mode) && !S_ISFIFO(st.st_mode)) return;
   if ((fcntl(fd, F_GETFL) & O_NONBLOCK) != 0) return;
-  const std::string path = "/proc/self/fd/" + std::to_string(fd);
-  const int own = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  struct stat ost {};
+  const int own = OpenOwnWriter(fd);
   if (own < 0) return;
-  if (fstat(own, &ost) != 0 || !SameInode(ost, st)) {
-    close(own);
-    return;
-  }
   fd_ = own;
   own_ = true;
 }

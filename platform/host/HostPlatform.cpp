@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -23,13 +22,6 @@
 namespace gw {
 
 namespace {
-
-// The tty device behind a descriptor (through /dev/tty too); 0 for none.
-unsigned TtyDevice(int fd) {
-  unsigned dev = 0;
-  if (!isatty(fd) || ioctl(fd, TIOCGDEV, &dev) != 0) return 0;
-  return dev;
-}
 
 // The terminal device a path names; 0 for none. /dev/tty is the
 // controlling terminal, whichever device that is.

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -57,10 +56,7 @@ std::unique_ptr<LineTransport> TakeHandedLine(int in, int out, HostSignals& sign
   fstat(in, &inStat);
   const bool one = in == out || SameOpenFile(in, out);
   if (one && S_ISSOCK(inStat.st_mode)) return HandedSocket(in, false);
-  unsigned inDev = 0, outDev = 0;  // the terminal behind each, /dev/tty too
-  if (isatty(in) && isatty(out) && ioctl(in, TIOCGDEV, &inDev) == 0 && ioctl(out, TIOCGDEV, &outDev) == 0 &&
-      inDev == outDev)
-    return HandedTty(in, out, signals);
+  if (const unsigned dev = TtyDevice(in); dev != 0 && dev == TtyDevice(out)) return HandedTty(in, out, signals);
   return HandedPair(in, out);
 }
 

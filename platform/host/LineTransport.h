@@ -17,6 +17,10 @@
 
 namespace gw {
 
+// Without a non-blocking description of our own, a blocking write of this
+// much after POLLOUT is the most a transport risks on a tty.
+inline constexpr size_t kBlockingPiece = 256;
+
 class LineTransport {
  public:
   LineTransport(int in, int out) : in_(in), out_(out) {}

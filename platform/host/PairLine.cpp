@@ -17,10 +17,6 @@ namespace gw {
 
 namespace {
 
-// Without a non-blocking description of our own, a blocking write of this
-// much after POLLOUT is the most we risk on a tty.
-constexpr size_t kPiece = 256;
-
 class PairLine : public LineTransport {
  public:
   PairLine(int in, int out) : LineTransport(in, out) {
@@ -46,7 +42,7 @@ class PairLine : public LineTransport {
       errno = EAGAIN;
       return -1;
     }
-    return write(out_, data, std::min<size_t>(size, outPipe_ ? PIPE_BUF : kPiece));
+    return write(out_, data, std::min<size_t>(size, outPipe_ ? PIPE_BUF : kBlockingPiece));
   }
   void FlushOutput() override {
     if (outTty_) tcflush(out_, TCOFLUSH);

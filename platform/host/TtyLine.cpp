@@ -13,20 +13,12 @@
 #include <cerrno>
 
 #include "platform/Dos.h"
+#include "platform/files/FileIdentity.h"
 #include "platform/host/LineTransport.h"
 
 namespace gw {
 
 namespace {
-
-// Without a description of our own, a blocking write of this much after
-// POLLOUT is the most we risk.
-constexpr size_t kTtyPiece = 256;
-
-int OpenWriter(int fd) {
-  const std::string path = "/proc/self/fd/" + std::to_string(fd);
-  return open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-}
 
 bool HasModemLines(int fd) {
   int bits = 0;
@@ -47,7 +39,7 @@ class TtyLine : public LineTransport {
   // `signals` null: our own device.
   TtyLine(int in, int out, HostSignals* signals) : LineTransport(in, out), signals_(signals) {
     modemLines_ = HasModemLines(out);
-    writeFd_ = OpenWriter(out);
+    writeFd_ = OpenOwnWriter(out);
   }
   ~TtyLine() override { TtyLine::Close(); }
 
@@ -80,7 +72,7 @@ class TtyLine : public LineTransport {
       errno = EAGAIN;
       return -1;
     }
-    return write(out_, data, std::min(size, kTtyPiece));
+    return write(out_, data, std::min(size, kBlockingPiece));
   }
 
   bool ModemLines() const override { return modemLines_ && out_ >= 0; }
