@@ -664,6 +664,10 @@ void Emulator::RunAvatar() {
       }
       if (cellByCell_) {
         for (int i = 0; i < count; ++i) Put(args_[0], false);
+      } else if (col_ + count <= right_) {
+        // Most repeats in art are a few cells on one line: no wrap, no scroll.
+        FillCells(Line(row_) + col_ - 1, count, Cell{args_[0], attr_});
+        col_ += count;
       } else {
         Expansion cells(repeatCells_, attr_);
         cells.Add(args_[0], static_cast<uint8_t>(count));
@@ -792,7 +796,7 @@ void Emulator::Paint(Expansion& cells, long count) {
   int row = static_cast<int>(row_ + firstLine - scroll);
   int col = firstLine == 0 ? col_ : left_;
   const bool endToEnd = width == VideoSurface::kCols && ringOffset_ == 0;
-  if (k < count) cells.Seek(k, endToEnd ? count - k : width);
+  if (k < count) cells.Seek(k, std::min<long>(endToEnd ? count - k : width, count - k));
   if (endToEnd) {
     // Rows end to end: the cells in one go.
     if (k < count) cells.Fill(&screen_.At(row, col), count - k);
