@@ -134,10 +134,11 @@ void viewList(Moderation& m) {
   d.ClearScreen();
   d.PrintLine(" ");
   const int64_t count = list.open();
-  std::string name;  // one buffer for the names in colour
+  const std::string more = c.red + "Continue [Y/n]? " + c.reset;
+  std::string name, centred;  // one buffer each for the names in colour and centred
   for (int64_t k = 1; k <= count; ++k) {
     if (k > 1 && (k - 1) % kNamesPerPage == 0) {
-      if (d.PromptChoice(c.red + "Continue [Y/n]? " + c.reset, "YN") == "N") {
+      if (d.PromptChoice(more, "YN") == "N") {
         view.enter(section::kViewClose);
         list.close();
         return;
@@ -146,7 +147,8 @@ void viewList(Moderation& m) {
       d.PrintLine(" ");
     }
     name.assign(c.cyan).append(list.readRecord(k));
-    d.PrintLine(d.CentreText(name));
+    d.CentreText(name, centred);
+    d.PrintLine(centred);
   }
   d.BlankLines(1);
   d.PrintLine("Press a key to continue");

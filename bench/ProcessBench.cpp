@@ -25,6 +25,7 @@
 //
 // The door is found beside the build's bench folder, or in GATEWD_BIN_DIR.
 #include <fcntl.h>
+#include <sched.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -316,7 +317,7 @@ void OnTime() {
 
 // What a view sent and what it cost.
 struct ViewRun {
-  double bytes = 0, seconds = 0, cpu = 0;
+  double bytes = 0, seconds = 0, cpu = 0, peakMiB = 0;
   size_t pages = 0;
 };
 
@@ -328,6 +329,7 @@ std::vector<std::string> View(gw::e2e::Line line, ViewRun& run) {
   DoorProcess door(call.dir, Call::kArgs, options);
   Expect(door, kMenuPrompt);
   door.ForgetCallerBytes();
+  const Use before = UseOf(door.Pid());
   const Clock::time_point start = Clock::now();
   door.CallerSends("v");
   const int prompts = (kLargeList + gw::bench::kNamesPerPage - 1) / gw::bench::kNamesPerPage - 1;
@@ -341,12 +343,12 @@ std::vector<std::string> View(gw::e2e::Line line, ViewRun& run) {
   }
   Expect(door, "Press a key to continue", 60);
   run.seconds = Since(start);
+  run.cpu = (UseOf(door.Pid()) - before).cpu;
   run.bytes += static_cast<double>(door.CallerBytes().size());
   pages.push_back(door.CallerBytes());
   run.pages = pages.size();
-  const double peak = PeakMiB(door.Pid());
-  run.cpu = Stop(door);
-  if (line == gw::e2e::Line::kSocket) std::printf("peak memory after view    %.1f MiB\n", peak);
+  run.peakMiB = PeakMiB(door.Pid());
+  Stop(door);
   return pages;
 }
 
@@ -372,6 +374,7 @@ ViewRun ViewFloor(const std::vector<std::string>& pages, gw::e2e::Line line) {
     return 0;
   }), options);
   ViewRun run;
+  const Use before = UseOf(sender.Pid());
   const Clock::time_point start = Clock::now();
   for (size_t page = 0; page < pages.size(); ++page) {
     sender.CallerSends(page == 0 ? "v" : "y");
@@ -381,26 +384,59 @@ ViewRun ViewFloor(const std::vector<std::string>& pages, gw::e2e::Line line) {
     sender.ForgetCallerBytes();
   }
   run.seconds = Since(start);
-  run.cpu = Stop(sender);
+  run.cpu = (UseOf(sender.Pid()) - before).cpu;
+  Stop(sender);
   run.pages = pages.size();
   return run;
 }
 
-// The view beside its floor on each kind of line: processor time a page
-// (goal: at most 1.2 times the floor's) and throughput (at least 0.95 of it).
-void ViewAgainstFloor() {
-  for (const auto line : {gw::e2e::Line::kSocket, gw::e2e::Line::kPty}) {
-    const char* name = line == gw::e2e::Line::kSocket ? "socket pair" : "pty";
-    ViewRun door;
-    const ViewRun floor = ViewFloor(View(line, door), line);
-    const double doorUs = door.cpu / static_cast<double>(door.pages) * 1e6;
-    const double floorUs = floor.cpu / static_cast<double>(floor.pages) * 1e6;
-    const double doorRate = door.bytes / 1048576 / door.seconds, floorRate = floor.bytes / 1048576 / floor.seconds;
-    std::printf("view of %d records, %-11s %.2f MiB: %.2f MiB/s, %.1f us a page (floor: %.2f MiB/s, %.1f us a page;"
-                " processor %.2fx, throughput %.2f of it)\n",
-                kLargeList, name, door.bytes / 1048576, doorRate, doorUs, floorRate, floorUs, doorUs / floorUs,
-                doorRate / floorRate);
+// The view beside its floor on each kind of line, in turns so that the
+// machine's load falls on both alike: processor time a page (goal: at most
+// 1.2 times the floor's) and throughput (at least 0.95 of it). Processor
+// time from the first key to the last page, start-up and ending left out on
+// both sides. Then the same with the bench, the door and the floor on one
+// processor: no wake-up crosses processors, so what is left is each side's
+// own work, with far less noise.
+void ViewAgainstFloor(bool oneProcessor) {
+  constexpr int kRounds = 5;
+  cpu_set_t all;
+  CPU_ZERO(&all);
+  sched_getaffinity(0, sizeof all, &all);
+  if (oneProcessor) {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    sched_setaffinity(0, sizeof one, &one);  // the processes started from here inherit it
   }
+  for (const auto line : {gw::e2e::Line::kSocket, gw::e2e::Line::kPty}) {
+    const std::string name = std::string(line == gw::e2e::Line::kSocket ? "socket pair" : "pty") +
+                             (oneProcessor ? ", one processor" : "");
+    std::vector<double> doorUs, floorUs, processor, throughput;
+    double mib = 0;
+    for (int round = 0; round < kRounds; ++round) {
+      ViewRun door;
+      const ViewRun floor = ViewFloor(View(line, door), line);
+      doorUs.push_back(door.cpu / static_cast<double>(door.pages) * 1e6);
+      floorUs.push_back(floor.cpu / static_cast<double>(floor.pages) * 1e6);
+      processor.push_back(doorUs.back() / floorUs.back());
+      throughput.push_back((door.bytes / door.seconds) / (floor.bytes / floor.seconds));
+      mib = door.bytes / 1048576;
+      if (round == 0 && !oneProcessor && line == gw::e2e::Line::kSocket)
+        std::printf("peak memory after view    %.1f MiB\n", door.peakMiB);
+    }
+    const auto range = [](const std::vector<double>& v) {
+      char text[32];
+      std::snprintf(text, sizeof text, "%.2f to %.2f", *std::min_element(v.begin(), v.end()),
+                    *std::max_element(v.begin(), v.end()));
+      return std::string(text);
+    };
+    std::printf("view of %d records, %s, %.2f MiB, medians of %d turns: %.1f us a page (floor %.1f); processor"
+                " %.2fx the floor (%s), throughput %.2f of it (%s)\n",
+                kLargeList, name.c_str(), mib, kRounds, Percentile(doorUs, 0.5), Percentile(floorUs, 0.5),
+                Percentile(processor, 0.5), range(processor).c_str(), Percentile(throughput, 0.5),
+                range(throughput).c_str());
+  }
+  sched_setaffinity(0, sizeof all, &all);
 }
 
 void CheckMemory(int64_t records) {
@@ -435,7 +471,10 @@ int main(int argc, char** argv) {
     if (part("waiting")) WaitingMinute();
     if (part("crowd")) WaitingCrowd(crowd);
     if (part("ontime")) OnTime();
-    if (part("view")) ViewAgainstFloor();
+    if (part("view")) {
+      ViewAgainstFloor(false);
+      ViewAgainstFloor(true);
+    }
     if (part("memory")) {
       CheckMemory(10);
       CheckMemory(kLargeList);

@@ -164,6 +164,8 @@ class Door {
   void RingBell();
   void ClearScreen();
   std::string CentreText(std::string_view text);
+  // The same into `centred`, whose room is kept from call to call.
+  void CentreText(std::string_view text, std::string& centred);
   std::string ColourCode(int fg, int bg);
   void SetColour(int fg, int bg);
   // Send what is gathered for the caller and draw the local screen; before
@@ -257,6 +259,7 @@ class Door {
   std::string pending_;  // for the caller, not sent yet
   std::string line_;       // PrintLine's text and line end
   std::string timeField_;  // the status line's time field, as UpdateClock writes it
+  int32_t timeFieldMinutes_ = -1;  // the minutes it was built for
   int carrierWatch_ = 0;
   int32_t emulation_ = 0;
   bool monoFlag_ = false;

@@ -19,6 +19,7 @@ void Door::DoorInit(const DoorMessageTable& messages, const DoorSettingTable& se
 
   messages_ = messages;
   settings_ = settings;
+  timeFieldMinutes_ = -1;
 
   DetectMultitasker();
   monoFlag_ = DetectVideoAdapter() <= 2;

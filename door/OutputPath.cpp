@@ -61,28 +61,40 @@ void Door::ClearScreen() {
 }
 
 std::string Door::CentreText(std::string_view text) {
+  std::string centred;
+  CentreText(text, centred);
+  return centred;
+}
+
+void Door::CentreText(std::string_view text, std::string& centred) {
   const int length = static_cast<int>(text.size());
   // No column is left to centre in: the text goes out as it is.
-  if (length >= 79) return std::string(text);
+  if (length >= 79) {
+    centred.assign(text);
+    return;
+  }
   const int s = (80 - length) / 2;
-  std::string centred;
+  // The lead-in is at most s + 1 bytes; built in place, the text after it.
+  char lead[48];
+  size_t n = 0;
   if (emulation_ >= 2) {
-    centred.reserve(4 + text.size());
-    centred = {'\x16', '\x08', static_cast<char>(emulator_->CursorRow()), static_cast<char>(s)};
+    lead[n++] = '\x16';
+    lead[n++] = '\x08';
+    lead[n++] = static_cast<char>(emulator_->CursorRow());
+    lead[n++] = static_cast<char>(s);
   } else if (emulation_ == 1) {
     // ESC [ n C: s - 1 is at most 39, so two digits at most.
-    centred.reserve(5 + text.size());
-    centred = "\x1b[";
-    if (s - 1 >= 10) centred += static_cast<char>('0' + (s - 1) / 10);
-    centred += static_cast<char>('0' + (s - 1) % 10);
-    centred += 'C';
+    lead[n++] = '\x1b';
+    lead[n++] = '[';
+    if (s - 1 >= 10) lead[n++] = static_cast<char>('0' + (s - 1) / 10);
+    lead[n++] = static_cast<char>('0' + (s - 1) % 10);
+    lead[n++] = 'C';
   } else {
-    centred.reserve(1 + static_cast<size_t>(s) + text.size());
-    centred = "\r";
-    centred.append(static_cast<size_t>(s), ' ');
+    lead[n++] = '\r';
+    for (int i = 0; i < s; ++i) lead[n++] = ' ';
   }
-  centred += text;
-  return centred;
+  centred.assign(lead, n);
+  centred.append(text);
 }
 
 std::string Door::ColourCode(int fg, int bg) {

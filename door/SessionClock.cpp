@@ -99,12 +99,16 @@ void Door::UpdateClock() {
   const ClockReading reading = ReadClock(Now());
   if (Setting(DoorSetting::kStatusLineShown) != 0) {
     if (Setting(DoorSetting::kClockRunning) == 1) {
-      // At every print: the field is built in a buffer kept for it.
-      char digits[16];
-      const auto end = std::to_chars(digits, digits + sizeof digits, MinutesShown(reading.left)).ptr;
-      timeField_.assign(1, ' ');
-      timeField_.append(digits, end);
-      timeField_ += messages_[DoorMessage::kMinutesSuffix];
+      // At every print; the field is built again only when its minutes change.
+      const int32_t minutes = MinutesShown(reading.left);
+      if (minutes != timeFieldMinutes_) {
+        char digits[16];
+        const auto end = std::to_chars(digits, digits + sizeof digits, minutes).ptr;
+        timeField_.assign(1, ' ');
+        timeField_.append(digits, end);
+        timeField_ += messages_[DoorMessage::kMinutesSuffix];
+        timeFieldMinutes_ = minutes;
+      }
       WriteStatus(25, 72, timeField_);
     } else {
       WriteStatus(25, 72, messages_[DoorMessage::kClockPaused]);

@@ -49,11 +49,11 @@ void VideoSurface::ScrollDown(int top, int left, int bottom, int right, int line
 
 void VideoSurface::WriteDirect(int row, int col, std::string_view text, uint8_t attr) {
   if (row < 1 || col < 1 || col > kCols) return;
-  int offset = (row - 1) * kCols + (col - 1);
-  for (unsigned char c : text) {
-    if (offset >= kCols * kRows) break;
-    cells_[offset++] = Cell{c, attr};
-  }
+  const size_t offset = static_cast<size_t>((row - 1) * kCols + (col - 1));
+  if (offset >= cells_.size()) return;
+  const size_t count = std::min(text.size(), cells_.size() - offset);
+  Cell* cell = cells_.data() + offset;
+  for (size_t i = 0; i < count; ++i) cell[i] = Cell{static_cast<uint8_t>(text[i]), attr};
 }
 
 }  // namespace gw

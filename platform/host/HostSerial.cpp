@@ -188,7 +188,6 @@ void HostSerial::SendReplies() {
 
 void HostSerial::Send(std::string_view bytes) {
   if (!open_ || bytes.empty() || line_->OutFd() < 0) return;
-  if (pass_ != nullptr) pass_->Changed();
   if (carrierWatch_ == 1 && LineLost()) return;
   // Telnet answers still owed go out first.
   wire_.swap(replies_);
@@ -206,14 +205,17 @@ void HostSerial::SendWire(std::string_view bytes) {
   }
   using Clock = std::chrono::steady_clock;
   const auto stall = std::chrono::milliseconds(stallMs_);
-  auto deadline = Clock::now() + stall;
+  Clock::time_point deadline{};
   size_t progress = 0;
+  bool waited = false;
   bool carrierGone = false;
   // A line that takes nothing for stallMs_ stalls the send; any progress
-  // gives it the whole wait again.
+  // gives it the whole wait again. The clock is read only once the line is
+  // full: most sends fit at once.
   const auto waitForRoom = [&](size_t done) {
-    if (done != progress) {
+    if (!waited || done != progress) {
       progress = done;
+      waited = true;
       deadline = Clock::now() + stall;
     }
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();

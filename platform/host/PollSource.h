@@ -28,9 +28,11 @@ class DescriptorPass {
  public:
   virtual ~DescriptorPass() = default;
   // A pass, unless the last one is still current: made a moment ago, and
-  // nothing sent or drawn since that could have brought an answer.
+  // nothing drawn or taken over since that changed what a source polls
+  // for. (A send does not count: its answer comes no sooner than the wait
+  // after it, which polls anyway.)
   virtual void Look() = 0;
-  // Something was sent or drawn: the next Look polls again.
+  // A source's descriptors or events changed: the next Look polls again.
   virtual void Changed() = 0;
 };
 

@@ -1,14 +1,18 @@
 #include "platform/host/WaitLoop.h"
 
-#include <chrono>
+#include <time.h>
 
 namespace gw {
 
 WaitLoop::WaitLoop(PollFn poll, ClockFn now) : poll_(std::move(poll)), now_(std::move(now)) {
   if (now_) return;
+  // The coarse clock: it moves in a jiffy's steps, and a key check asks
+  // several times whether its pass is current, which the precise clock
+  // would answer at several times the cost.
   now_ = [] {
-    using namespace std::chrono;
-    return static_cast<uint64_t>(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000000 + static_cast<uint64_t>(ts.tv_nsec) / 1000;
   };
 }
 

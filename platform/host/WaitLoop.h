@@ -17,13 +17,14 @@ namespace gw {
 class WaitLoop : public DescriptorPass {
  public:
   // As poll(2); the host's is WakeTimer::Poll, a test's a script. `now`:
-  // microseconds of a steady clock (the host's by default).
+  // microseconds of a steady clock (by default the host's coarse one).
   using PollFn = std::function<int(pollfd*, nfds_t, int)>;
   using ClockFn = std::function<uint64_t()>;
   explicit WaitLoop(PollFn poll, ClockFn now = nullptr);
 
-  // A pass is current for this long at most: a door that looks again and
-  // again without waiting or sending still sees what comes.
+  // A pass is current for this long at most (on the coarse clock, up to
+  // a jiffy more): a door that looks again and again without waiting or
+  // drawing still sees what comes a moment later.
   static constexpr uint64_t kCurrentUs = 1000;
 
   // Sources are told in the order they were added; they outlive the loop.

@@ -92,8 +92,8 @@ TEST(WaitLoop, OnePollOverAllSourcesUntilTheNearestTimeout) {
 }
 
 // A key check's look is one poll without waiting, and none while the last
-// pass is current; whatever is sent or drawn (also by a source while it is
-// told) makes the next look poll again. A wait always polls.
+// pass is current; whatever is drawn (also by a source while it is told)
+// makes the next look poll again. A wait always polls.
 TEST(WaitLoop, LooksPollOnceUntilSomethingChanged) {
   ScriptedPoll poll;
   uint64_t now = 0;
@@ -112,7 +112,7 @@ TEST(WaitLoop, LooksPollOnceUntilSomethingChanged) {
   loop.Look();
   EXPECT_EQ(poll.calls.size(), 3u) << "the wait's pass is current";
 
-  // A door that looks again and again, sending nothing, still sees what
+  // A door that looks again and again, drawing nothing, still sees what
   // comes a moment later.
   now += WaitLoop::kCurrentUs;
   loop.Look();
