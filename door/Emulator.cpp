@@ -263,6 +263,7 @@ void Emulator::ResetEmulator(int left, int top, int right, int bottom) {
     right = VideoSurface::kCols;
     bottom = VideoSurface::kRows;
   }
+  screen_.Settle();  // a ring of the window before
   left_ = left;
   top_ = top;
   right_ = right;
@@ -395,7 +396,6 @@ void Emulator::EmulateText(std::string_view text) {
       Normal(*p++);
     }
   }
-  Sync();
   deferScroll_ = false;
   screen_.SetCursor(row_, col_);
 }
@@ -641,7 +641,6 @@ void Emulator::RunAvatar() {
       break;
     case kFillArea: {
       // lines x columns cells from the cursor on, as far as the window reaches
-      Sync();
       const int lastRow = std::min(row_ + args_[2] - 1, bottom_);
       const int lastCol = std::min(col_ + args_[3] - 1, right_);
       for (int r = row_; r <= lastRow; ++r)
@@ -779,9 +778,9 @@ void Emulator::Paint(Expansion& cells, long count) {
     // is blanked.
     if (scroll >= height) {
       // A whole window of new lines: no row stays, the ring starts again.
-      ringOffset_ = 0;
+      screen_.RestartRing(top_, bottom_);
     } else if (deferScroll_ && width == VideoSurface::kCols) {
-      ringOffset_ = static_cast<int>((ringOffset_ + scroll) % height);
+      screen_.RotateRing(top_, bottom_, static_cast<int>(scroll % height));
     } else {
       for (int r = top_; r <= bottom_ - scroll; ++r)
         std::copy_n(&screen_.At(r + static_cast<int>(scroll), left_), width, &screen_.At(r, left_));
@@ -795,11 +794,11 @@ void Emulator::Paint(Expansion& cells, long count) {
   long k = std::max(0L, firstLine * width - start);
   int row = static_cast<int>(row_ + firstLine - scroll);
   int col = firstLine == 0 ? col_ : left_;
-  const bool endToEnd = width == VideoSurface::kCols && ringOffset_ == 0;
+  const bool endToEnd = width == VideoSurface::kCols && screen_.RingOffset() == 0;
   if (k < count) cells.Seek(k, std::min<long>(endToEnd ? count - k : width, count - k));
   if (endToEnd) {
     // Rows end to end: the cells in one go.
-    if (k < count) cells.Fill(&screen_.At(row, col), count - k);
+    if (k < count) cells.Fill(Line(row) + col - 1, count - k);
   } else {
     for (; k < count; ++row, col = left_) {
       const long n = std::min<long>(count - k, right_ - col + 1);
@@ -824,25 +823,12 @@ void Emulator::LineFeed() {
     row_ = bottom_;
     if (deferScroll_ && left_ == 1 && right_ == VideoSurface::kCols) {
       // The window's rows as a ring: the top line becomes the new bottom.
-      if (++ringOffset_ == bottom_ - top_ + 1) ringOffset_ = 0;
+      screen_.RotateRing(top_, bottom_, 1);
       FillCells(Line(bottom_), VideoSurface::kCols, Cell{' ', attr_});
     } else {
       ScrollWindowUp();
     }
   }
-}
-
-void Emulator::Sync() {
-  if (ringOffset_ == 0) return;
-  // The rows above the ring's top aside, the rest up, those after them.
-  uint8_t aside[sizeof(Cell) * VideoSurface::kCols * VideoSurface::kRows];
-  const size_t cells = sizeof(Cell) * VideoSurface::kCols * static_cast<size_t>(ringOffset_);
-  const size_t rest = sizeof(Cell) * VideoSurface::kCols * static_cast<size_t>(bottom_ - top_ + 1) - cells;
-  auto* window = reinterpret_cast<uint8_t*>(&screen_.At(top_, 1));
-  std::memcpy(aside, window, cells);
-  std::memmove(window, window + cells, rest);
-  std::memcpy(window + rest, aside, cells);
-  ringOffset_ = 0;
 }
 
 void Emulator::ClearToEol() {
@@ -857,7 +843,7 @@ void Emulator::DeleteChar() {
 }
 
 void Emulator::ClearWindow() {
-  ringOffset_ = 0;  // every row blanked: where each stood no longer matters
+  screen_.RestartRing(top_, bottom_);  // every row blanked: where each stood no longer matters
   screen_.ScrollUp(top_, left_, bottom_, right_, 0, attr_);
   row_ = top_;
   col_ = left_;
@@ -867,7 +853,6 @@ void Emulator::ScrollWindowUp() { screen_.ScrollUp(top_, left_, bottom_, right_,
 
 void Emulator::ScrollArea(int direction, int top, int left, int bottom, int right, int lines,
                           uint8_t attr) {
-  Sync();
   if (lines == 0) lines = lastTextRow_;
   // The BIOS call works on the screen; a rectangle off it is cut to it.
   top = std::max(top, 1);

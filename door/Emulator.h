@@ -101,13 +101,7 @@ class Emulator {
     LineFeed();
   }
   // The cells of window row `row`, wherever the ring has put it.
-  Cell* Line(int row) {
-    int r = row + ringOffset_;
-    if (r > bottom_) r -= bottom_ - top_ + 1;
-    return &screen_.At(r, 1);
-  }
-  // The rows of the ring back in their places on the screen.
-  void Sync();
+  Cell* Line(int row) { return screen_.RingLine(row); }
   void ClearToEol();
   void DeleteChar();
   int ClampRow(int r) const;
@@ -137,11 +131,10 @@ class Emulator {
   long nestedWork_ = 0;  // work of the nested ones inside the outermost
   long repeatWork_ = 0;
   bool cellByCell_ = false;
-  // Inside EmulateText a full-width window scrolls as a ring of rows,
-  // ringOffset_ rows round; the screen gets them in place at its end and
-  // before anything that works on the screen itself.
+  // Inside EmulateText a full-width window scrolls as a ring of rows
+  // (VideoSurface::RotateRing), which the surface puts back in place when
+  // anything else uses it.
   bool deferScroll_ = false;
-  int ringOffset_ = 0;
   std::vector<Cell> repeatCells_;  // the cells of one repetition, reused
 };
 

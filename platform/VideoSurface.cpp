@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace gw {
 
@@ -15,7 +16,22 @@ void BlankRows(VideoSurface& s, int first, int last, int left, int width, uint8_
 }
 }  // namespace
 
-void VideoSurface::Clear(uint8_t attr) { cells_.fill(Cell{' ', attr}); }
+void VideoSurface::Clear(uint8_t attr) {
+  ringOffset_ = 0;  // every row blanked
+  cells_.fill(Cell{' ', attr});
+}
+
+void VideoSurface::PutRingBack() const {
+  // The rows above the ring's top aside, the rest up, those after them.
+  unsigned char aside[sizeof(Cell) * kCols * kRows];  // raw: no cells made for it
+  const size_t turned = sizeof(Cell) * static_cast<size_t>(kCols * ringOffset_);
+  const size_t rest = sizeof(Cell) * static_cast<size_t>(kCols * (ringBottom_ - ringTop_ + 1)) - turned;
+  auto* window = reinterpret_cast<unsigned char*>(cells_.data() + static_cast<size_t>((ringTop_ - 1) * kCols));
+  std::memcpy(aside, window, turned);
+  std::memmove(window, window + turned, rest);
+  std::memcpy(window + rest, aside, turned);
+  ringOffset_ = 0;
+}
 
 std::string VideoSurface::RowText(int row) const {
   std::string text(kCols, ' ');
@@ -24,6 +40,7 @@ std::string VideoSurface::RowText(int row) const {
 }
 
 void VideoSurface::ScrollUp(int top, int left, int bottom, int right, int lines, uint8_t attr) {
+  Settle();
   const int height = bottom - top + 1;
   if (height <= 0 || right < left) return;
   if (lines <= 0 || lines > height) lines = height;
@@ -38,6 +55,7 @@ void VideoSurface::ScrollUp(int top, int left, int bottom, int right, int lines,
 }
 
 void VideoSurface::ScrollDown(int top, int left, int bottom, int right, int lines, uint8_t attr) {
+  Settle();
   const int height = bottom - top + 1;
   if (height <= 0 || right < left) return;
   if (lines <= 0 || lines > height) lines = height;
@@ -52,6 +70,9 @@ void VideoSurface::WriteDirect(int row, int col, std::string_view text, uint8_t 
   const size_t offset = static_cast<size_t>((row - 1) * kCols + (col - 1));
   if (offset >= cells_.size()) return;
   const size_t count = std::min(text.size(), cells_.size() - offset);
+  // The status rows below a turned window leave it turned.
+  const int lastRow = static_cast<int>((offset + count - 1) / kCols) + 1;
+  if (count > 0 && lastRow >= ringTop_ && row <= ringBottom_) Settle();
   Cell* cell = cells_.data() + offset;
   for (size_t i = 0; i < count; ++i) cell[i] = Cell{static_cast<uint8_t>(text[i]), attr};
 }

@@ -29,9 +29,56 @@ class VideoSurface {
 
   VideoSurface() { Clear(7); }
 
-  Cell& At(int row, int col) { return cells_[(row - 1) * kCols + (col - 1)]; }
-  const Cell& At(int row, int col) const { return cells_[(row - 1) * kCols + (col - 1)]; }
-  const std::array<Cell, kCols * kRows>& Cells() const { return cells_; }
+  Cell& At(int row, int col) {
+    Settle();
+    return cells_[(row - 1) * kCols + (col - 1)];
+  }
+  const Cell& At(int row, int col) const {
+    Settle();
+    return cells_[(row - 1) * kCols + (col - 1)];
+  }
+  const std::array<Cell, kCols * kRows>& Cells() const {
+    Settle();
+    return cells_;
+  }
+
+  // The emulator scrolls a full-width window as a ring of rows: window row
+  // top + i is kept at row top + (i + offset) % height, and stays so from
+  // one piece of text to the next until anything else uses the surface,
+  // which puts the rows back in place first. Line after line of scrolling
+  // text so moves no row until it is looked at.
+  //
+  // Where the ring keeps the cells of `row` now (the emulator's own view:
+  // nothing is moved); a row of the ring's window while it is turned.
+  Cell* RingLine(int row) {
+    int r = row + ringOffset_;
+    if (ringOffset_ != 0 && r > ringBottom_) r -= ringBottom_ - ringTop_ + 1;
+    return &cells_[static_cast<size_t>((r - 1) * kCols)];
+  }
+  // Rows top to bottom up by `rows`: the top ones become the bottom ones.
+  // Inline: a line feed at the bottom of scrolling text is one.
+  void RotateRing(int top, int bottom, int rows) {
+    if (top != ringTop_ || bottom != ringBottom_) {
+      Settle();
+      ringTop_ = top;
+      ringBottom_ = bottom;
+    }
+    ringOffset_ += rows;
+    if (ringOffset_ >= bottom - top + 1) ringOffset_ %= bottom - top + 1;
+  }
+  // Every row from top to bottom is about to be written anew: where each
+  // stands no longer matters, and a ring over just those rows starts again.
+  void RestartRing(int top, int bottom) {
+    if (top == ringTop_ && bottom == ringBottom_)
+      ringOffset_ = 0;
+    else
+      Settle();
+  }
+  int RingOffset() const { return ringOffset_; }
+  // The ring's rows back in their places.
+  void Settle() const {
+    if (ringOffset_ != 0) PutRingBack();
+  }
   // The characters of a row, all 80 of them (for dumps and tests).
   std::string RowText(int row) const;
 
@@ -56,7 +103,13 @@ class VideoSurface {
   int CursorCol() const { return cursorCol_; }
 
  private:
-  std::array<Cell, kCols * kRows> cells_{};
+  void PutRingBack() const;
+
+  // Mutable for the ring alone: putting its rows back changes nothing a
+  // reader sees.
+  mutable std::array<Cell, kCols * kRows> cells_{};
+  mutable int ringOffset_ = 0;
+  int ringTop_ = 1, ringBottom_ = kRows;
   int cursorRow_ = 1;
   int cursorCol_ = 1;
 };

@@ -237,6 +237,50 @@ TEST_P(EmulatorCase, PiecesGiveTheSameScreenAsTheWhole) {
 INSTANTIATE_TEST_SUITE_P(Sequences, EmulatorCase, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Text that scrolls a line at a time keeps the window's rows turned from one
+// piece to the next: whatever looks at the screen in between (a frame, a
+// copy, a status write, a window of another size) sees it as the text fed
+// whole up to there would leave it.
+TEST(EmulatorRing, ScrollingPiecesLookTheSameWheneverLookedAt) {
+  VideoSurface screen;
+  Prefill(screen);
+  Emulator emu(screen, true, false);
+  emu.ResetEmulator(1, 1, 80, 23);
+  std::string fed;
+  const auto feed = [&](const std::string& piece) {
+    emu.EmulateText(piece);
+    fed += piece;
+  };
+  int shown = 0;  // the time field's last value
+  const auto expectAsWhole = [&](int bottom, const char* when) {
+    SCOPED_TRACE(when);
+    VideoSurface reference;
+    Prefill(reference);
+    reference.WriteDirect(25, 72, std::to_string(shown), kStatusAttr);
+    Emulator whole(reference, true, false);
+    whole.ResetEmulator(1, 1, 80, 23);
+    whole.EmulateText(fed.substr(0, fed.rfind('|') == std::string::npos ? fed.size() : fed.rfind('|')));
+    if (fed.rfind('|') != std::string::npos) {
+      whole.ResetEmulator(1, 1, 80, bottom);
+      whole.EmulateText(fed.substr(fed.rfind('|') + 1));
+    }
+    const VideoSurface copy = screen;  // as a frame takes it
+    EXPECT_TRUE(copy.Cells() == reference.Cells());
+    EXPECT_TRUE(screen.Cells() == reference.Cells());
+  };
+  for (int k = 1; k <= 30; ++k) {
+    feed("\x16\x01" + std::string(1, static_cast<char>(k % 15 + 1)) + "line " + std::to_string(k) + "\r\n");
+    screen.WriteDirect(25, 72, std::to_string(shown = k), kStatusAttr);  // the time field, below the window
+    if (k % 7 == 0) expectAsWhole(23, ("after line " + std::to_string(k)).c_str());
+  }
+  EXPECT_EQ(Text(screen, 25, 72, 2), "30");
+  // A window of another size takes the screen as it stands.
+  emu.ResetEmulator(1, 1, 80, 20);
+  fed += '|';
+  for (int k = 31; k <= 45; ++k) feed("row " + std::to_string(k) + "\r\n");
+  expectAsWhole(20, "in a smaller window");
+}
+
 TEST(EmulatorWindow, AWindowThatDoesNotFitFallsBackToTheWholeScreen) {
   VideoSurface s;
   Emulator emu(s, true, false);
