@@ -70,9 +70,10 @@ void VideoSurface::WriteDirect(int row, int col, std::string_view text, uint8_t 
   const size_t offset = static_cast<size_t>((row - 1) * kCols + (col - 1));
   if (offset >= cells_.size()) return;
   const size_t count = std::min(text.size(), cells_.size() - offset);
+  if (count == 0) return;
   // The status rows below a turned window leave it turned.
   const int lastRow = static_cast<int>((offset + count - 1) / kCols) + 1;
-  if (count > 0 && lastRow >= ringTop_ && row <= ringBottom_) Settle();
+  if (lastRow >= ringTop_ && row <= ringBottom_) Settle();
   Cell* cell = cells_.data() + offset;
   for (size_t i = 0; i < count; ++i) cell[i] = Cell{static_cast<uint8_t>(text[i]), attr};
 }
