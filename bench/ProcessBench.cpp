@@ -18,7 +18,8 @@
 //                 while the moderator pages through a 100,000-record list
 //                 (Y at every prompt), over a socket pair and over a pty, and
 //                 beside each the floor: the same pages sent by a process
-//                 that does nothing else, one write a page after the key
+//                 that does nothing else, one write a page after the key;
+//                 five turns of each in turn, then all on one processor
 //   memory        peak resident size (VmHWM): at the menu, after the view,
 //                 and after the access check of a 10- and a 100,000-record
 //                 list, which loads every name
