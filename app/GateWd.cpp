@@ -91,10 +91,11 @@ int returnCode(const RunState& run, const ProgramExit& exit) {
   return run.allowMode ? 1 : 0;
 }
 
-int failureReturnCode(std::string_view commandTail, const FileServices& files, const ProgramExit& exit) {
-  RunState run;
-  run.allowMode = configReadsAsAllowMode(commandTail, files);
-  return returnCode(run, exit);
+int failureReturnCode(const RunState& run, std::string_view commandTail, const FileServices& files,
+                      const ProgramExit& exit) {
+  RunState seen = run;
+  seen.allowMode = configReadsAsAllowMode(commandTail, files);
+  return returnCode(seen, exit);
 }
 
 }  // namespace gw

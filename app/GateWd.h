@@ -28,9 +28,10 @@ ProgramExit RunGateWd(Platform& platform, std::string_view commandTail, RunState
 int returnCode(const RunState& run, const ProgramExit& exit);
 
 // The return code of an ending main catches outside the run (a failure by
-// default): returnCode with the mode read from the configuration that
-// `commandTail` names.
-int failureReturnCode(std::string_view commandTail, const FileServices& files,
+// default): returnCode with what the run saw (a refusal shown stays one)
+// and the mode read from the configuration that `commandTail` names, which
+// the run may not have come to.
+int failureReturnCode(const RunState& run, std::string_view commandTail, const FileServices& files,
                       const ProgramExit& exit = ProgramExit{0});
 
 }  // namespace gw

@@ -96,12 +96,12 @@ int main(int argc, char** argv, char** envp) {
       end.message = std::string(gw::kProgramName) + ": COM1 cannot be opened: " + unusable->second;
   } catch (const gw::ProgramExit& e) {
     end = e;
-    end.code = gw::failureReturnCode(tail, gw::DosFiles(config.drives), end);
+    end.code = gw::failureReturnCode(run, tail, gw::DosFiles(config.drives), end);
   } catch (const gw::DosError& e) {
-    end = {gw::failureReturnCode(tail, gw::DosFiles(config.drives)),
+    end = {gw::failureReturnCode(run, tail, gw::DosFiles(config.drives)),
            std::string(gw::kProgramName) + ": error " + std::to_string(e.number)};
   } catch (const std::exception& e) {
-    end = {gw::failureReturnCode(tail, gw::DosFiles(config.drives)),
+    end = {gw::failureReturnCode(run, tail, gw::DosFiles(config.drives)),
            std::string(gw::kProgramName) + ": " + e.what()};
   }
   // A sysop's terminal that stopped reading must not hold up the ending.

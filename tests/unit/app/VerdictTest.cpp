@@ -148,6 +148,25 @@ TEST_F(RunTest, RefusalWithoutGateExitEndsWithOne) {
   EXPECT_EQ(Read("Gate-Wd.ERR"), "Gate-Wd ERROR  53  AT LINE  700  ON 12-22-2026 AT 21:05:09\r\n");
 }
 
+// A failure that leaves the run for main (anything but the door's own
+// errors) after the refusal is on the screen still keeps the caller out in
+// deny mode, where a failure before the verdict lets in.
+TEST_F(RunTest, AFailureMainCatchesAfterTheRefusalEndsWithOne) {
+  Write("GATEWD1.CFG", Config("1"));
+  Write("GATEWD.LST", Record("John Doe"));
+  Write("DORINFO1.DEF", Dorinfo("JOHN", "DOE"));
+  const std::string tail = "GATEWD1.CFG /DORINFO1.DEF";
+  RunState run;
+  p.onIdle = [&run] {
+    if (run.refusalShown) throw std::runtime_error("out of the blue");
+  };
+
+  EXPECT_THROW(RunGateWd(p, tail, run, tail), std::runtime_error);
+
+  EXPECT_EQ(failureReturnCode(run, tail, p.Files()), 1);
+  EXPECT_EQ(failureReturnCode(RunState{}, tail, p.Files()), 0) << "deny mode, before the verdict";
+}
+
 // The return code of every way a run ends, in both modes, before the
 // verdict and after it: in allow mode nothing but a caller let in or the
 // moderator's exit gives 0; a caller who is gone, out of time or hung up on
