@@ -26,15 +26,15 @@ WakeTimer::~WakeTimer() {
 }
 
 int WakeTimer::Poll(pollfd* fds, nfds_t count, int timeoutMs) {
-  if (fd_ < 0 || timeoutMs < kLongWaitMs) return set_.Poll(fds, count, timeoutMs);
+  if (fd_ < 0 || timeoutMs < kLongWaitMs) return poll(fds, count, timeoutMs);
   itimerspec due{};
   due.it_value.tv_sec = timeoutMs / 1000;
   due.it_value.tv_nsec = static_cast<long>(timeoutMs % 1000) * 1000000L;
   // Setting it starts its count of expiries afresh: no read is needed.
-  if (timerfd_settime(fd_, 0, &due, nullptr) != 0) return set_.Poll(fds, count, timeoutMs);
+  if (timerfd_settime(fd_, 0, &due, nullptr) != 0) return poll(fds, count, timeoutMs);
   all_.assign(fds, fds + count);
   all_.push_back(pollfd{fd_, POLLIN, 0});
-  const int n = set_.Poll(all_.data(), all_.size(), std::min(timeoutMs, INT_MAX - kBackstopMs) + kBackstopMs);
+  const int n = poll(all_.data(), all_.size(), std::min(timeoutMs, INT_MAX - kBackstopMs) + kBackstopMs);
   std::copy_n(all_.begin(), count, fds);
   if (n <= 0) return n;
   return all_.back().revents != 0 ? n - 1 : n;

@@ -2,15 +2,12 @@
 // 0.1 % of its length (up to 100 ms), whatever the process's timer slack:
 // a wait of a minute for the status minute or an inactivity moment would
 // end a tick or more after it. A long wait is timed by a timerfd instead,
-// which the kernel does not slack; a short one waits on the descriptors
-// alone. Either way through one PollSet, whose list the kernel keeps.
+// which the kernel does not slack; a short one is a plain poll.
 #pragma once
 
 #include <poll.h>
 
 #include <vector>
-
-#include "platform/host/PollSet.h"
 
 namespace gw {
 
@@ -28,7 +25,6 @@ class WakeTimer {
  private:
   int fd_ = -1;                // the timerfd, -1 when there is none (a plain poll)
   std::vector<pollfd> all_;    // the caller's descriptors and the timer
-  PollSet set_;
 };
 
 }  // namespace gw
