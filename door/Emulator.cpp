@@ -373,7 +373,6 @@ inline const uint8_t* Emulator::PutRun(const uint8_t* p, const uint8_t* end) {
 void Emulator::EmulateText(std::string_view text) {
   const auto* p = reinterpret_cast<const uint8_t*>(text.data());
   const uint8_t* const end = p + text.size();
-  deferScroll_ = true;
   while (p < end) {
     // Outside any sequence, runs of plain characters and whole ANSI
     // sequences go the short way and other bytes straight to the normal
@@ -396,7 +395,6 @@ void Emulator::EmulateText(std::string_view text) {
       Normal(*p++);
     }
   }
-  deferScroll_ = false;
   screen_.SetCursor(row_, col_);
 }
 
@@ -779,7 +777,7 @@ void Emulator::Paint(Expansion& cells, long count) {
     if (scroll >= height) {
       // A whole window of new lines: no row stays, the ring starts again.
       screen_.RestartRing(top_, bottom_);
-    } else if (deferScroll_ && width == VideoSurface::kCols) {
+    } else if (width == VideoSurface::kCols) {
       screen_.RotateRing(top_, bottom_, static_cast<int>(scroll % height));
     } else {
       for (int r = top_; r <= bottom_ - scroll; ++r)
@@ -821,7 +819,7 @@ void Emulator::Put(uint8_t b, bool shift) {
 void Emulator::LineFeed() {
   if (++row_ > bottom_) {
     row_ = bottom_;
-    if (deferScroll_ && left_ == 1 && right_ == VideoSurface::kCols) {
+    if (left_ == 1 && right_ == VideoSurface::kCols) {
       // The window's rows as a ring: the top line becomes the new bottom.
       screen_.RotateRing(top_, bottom_, 1);
       FillCells(Line(bottom_), VideoSurface::kCols, Cell{' ', attr_});

@@ -131,10 +131,6 @@ class Emulator {
   long nestedWork_ = 0;  // work of the nested ones inside the outermost
   long repeatWork_ = 0;
   bool cellByCell_ = false;
-  // Inside EmulateText a full-width window scrolls as a ring of rows
-  // (VideoSurface::RotateRing), which the surface puts back in place when
-  // anything else uses it.
-  bool deferScroll_ = false;
   std::vector<Cell> repeatCells_;  // the cells of one repetition, reused
 };
 
