@@ -97,7 +97,6 @@ class ListTool {
   RecordFile lock();
   std::string mustPrepare(const std::string& utf8) const;
   void log(const std::string& name, const char* change);
-  void keepOwner(const std::string& copy) const;
   bool replaceList(const std::function<std::optional<int64_t>(RecordFile&)>& write, bool emptyGoes);
 
   const ListToolContext& c_;
@@ -140,14 +139,6 @@ RecordFile ListTool::lock() {
   });
 }
 
-// Run as root (sudo), the copy gets the list's owner and group, so that the
-// doors' account can still write the list it replaces.
-void ListTool::keepOwner(const std::string& copy) const {
-  struct stat list;
-  if (::geteuid() != 0 || ::stat(c_.files.HostPath(listPath_).c_str(), &list) != 0) return;
-  if (::lchown(c_.files.HostPath(copy).c_str(), list.st_uid, list.st_gid) != 0) RaiseErrno();
-}
-
 // The new list, written by `write` (which gives its length, or nothing to
 // leave the list as it is) into the door's copy in the current directory,
 // synced and put in the list's place while the caller holds the lock. A
@@ -164,7 +155,6 @@ bool ListTool::replaceList(const std::function<std::optional<int64_t>(RecordFile
     }
     out.Sync();
     out.Close();
-    keepOwner(copy);
     if (*written == 0 && emptyGoes) {  // as the door's removal of the last name
       c_.files.Delete(listPath_);
       c_.files.Delete(copy);

@@ -169,7 +169,18 @@ struct Fd {
 // created exclusively and never through a link (whatever has its name is
 // removed first), and removed again when anything fails. `mode` < 0 keeps
 // the permissions that creation gives.
-void CopyAndSync(int in, const std::string& to, int mode) {
+// What a file that takes another's place keeps of it: its owner, which
+// only root can give (the owner's own group change aside), and its
+// permissions. Neither failing keeps the replacement from going on.
+void KeepOwnerAndMode(int fd, const struct stat* old) {
+  if (old == nullptr) return;
+  (void)::fchown(fd, old->st_uid, old->st_gid);
+  (void)::fchmod(fd, old->st_mode & 07777);
+}
+
+// `old`: the file the copy replaces, whose owner and permissions it keeps
+// where it can; nullptr for none.
+void CopyAndSync(int in, const std::string& to, const struct stat* old) {
   if (::unlink(to.c_str()) != 0 && errno != ENOENT) RaiseErrno();
   Fd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
   if (out.fd < 0) RaiseErrno();
@@ -184,7 +195,7 @@ void CopyAndSync(int in, const std::string& to, int mode) {
       if (n == 0) break;
       WriteAll(out.fd, std::string_view(buf, static_cast<size_t>(n)), 0, false);
     }
-    if (mode >= 0) (void)::fchmod(out.fd, static_cast<mode_t>(mode));
+    KeepOwnerAndMode(out.fd, old);
     if (::fsync(out.fd) != 0) RaiseErrno();
     const int fd = out.fd;
     out.fd = -1;
@@ -478,12 +489,11 @@ void DosFiles::Replace(std::string_view fromDos, std::string_view toDos) const {
     RaiseErrno();
   }
   if (struct stat st; ::fstat(in.fd, &st) != 0 || !S_ISREG(st.st_mode)) throw DosError{kPathFileAccess};
-  // The new file keeps the old one's permissions where it can.
-  int mode = -1;
-  if (struct stat st; ::stat(target.c_str(), &st) == 0) {
-    mode = static_cast<int>(st.st_mode & 07777);
-    (void)::fchmod(in.fd, static_cast<mode_t>(mode));
-  }
+  // The new file keeps the old one's owner (run as root) and permissions
+  // where it can, so that the doors' account can still write the list.
+  struct stat oldStat {};
+  const struct stat* old = ::stat(target.c_str(), &oldStat) == 0 ? &oldStat : nullptr;
+  KeepOwnerAndMode(in.fd, old);
   if (!SameEntry(in.fd, from)) throw DosError{kPathFileAccess};
   if (::rename(from.c_str(), target.c_str()) == 0) {
     SyncDirectory(DirectoryOf(target));
@@ -495,7 +505,7 @@ void DosFiles::Replace(std::string_view fromDos, std::string_view toDos) const {
   // Another file system: a synced copy beside the target takes its place.
   std::string beside = Join(DirectoryOf(target), BaseName(from));
   if (beside == target) beside += ".TMP";
-  CopyAndSync(in.fd, beside, mode);
+  CopyAndSync(in.fd, beside, old);
   if (::rename(beside.c_str(), target.c_str()) != 0) {
     const int err = errno;
     ::unlink(beside.c_str());

@@ -359,15 +359,30 @@ TEST_F(DosFilesTest, ReplaceFollowsASymbolicLink) {
   EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
+// The copy made beside the list keeps the list's permissions, and run as
+// root its owner, as a rename on one file system keeps them.
 TEST_F(DosFilesTest, ReplaceWorksAcrossFileSystems) {
   const test::OtherFileSystemDir other;
   if (other.Path().empty()) GTEST_SKIP() << "no second file system";
   dir.Write("GATE-LST.TMP", "new list");
-  std::ofstream(other.Path() + "/list.dat") << "old list";
+  const std::string list = other.Path() + "/list.dat";
+  std::ofstream(list) << "old list";
+  ASSERT_EQ(::chmod(list.c_str(), 0640), 0);
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown(list.c_str(), 4321, 4322), 0);
+  }
   files.Replace("GATE-LST.TMP", other.Path() + "/LIST.DAT");
   EXPECT_EQ(other.Read("list.dat"), "new list");
   EXPECT_FALSE(dir.Exists("GATE-LST.TMP"));
   EXPECT_FALSE(std::filesystem::exists(other.Path() + "/GATE-LST.TMP"));
+  struct stat st;
+  ASSERT_EQ(::stat(list.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  if (root) {
+    EXPECT_EQ(st.st_uid, 4321u);
+    EXPECT_EQ(st.st_gid, 4322u);
+  }
 }
 
 // ------------------------------------------------------------------ FEXIST
