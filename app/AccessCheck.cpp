@@ -107,6 +107,9 @@ void runAccessCheck(Moderation& m) {
     ModeratorMenu(m);
   }
   m.door.TickPause(kVerifyPause);
+  // The pause is a plain wait: a caller who hung up in it, or the sysop's
+  // hot key, is acted on before any verdict, never let in.
+  m.door.PollHotKeys();
   ListDamage damage;
   const bool listed =
       AccessList(m.platform.Files(), m.config.listPath).contains(m.session.callerName, &damage);

@@ -206,6 +206,7 @@ std::function<void(WatchedPlatform&)> SysopKeyAt(uint8_t key, uint64_t idle) {
 }
 void CarrierGone(WatchedPlatform& p) { p.serial.carrierLostAt = 0; }
 void CarrierGoneAtTheRefusal(WatchedPlatform& p) { p.serial.carrierLostAt = 200; }
+void CarrierGoneInTheVerifyPause(WatchedPlatform& p) { p.serial.carrierLostAt = 40; }
 void LineFails(WatchedPlatform& p) { p.serial.openFails = true; }
 void Signalled(WatchedPlatform& p) {
   p.onIdle = [&p] {
@@ -230,6 +231,9 @@ INSTANTIATE_TEST_SUITE_P(
         EndingCase{.name = "AllowTimeLimit", .mode = "2", .dropFile = kOutOfTime, .code = 1, .ending = Ending::kTimeLimit},
         EndingCase{.name = "DenyLostCarrier", .mode = "1", .setup = CarrierGone, .code = 1, .ending = Ending::kCarrierLost},
         EndingCase{.name = "AllowLostCarrier", .mode = "2", .setup = CarrierGone, .code = 1, .ending = Ending::kCarrierLost},
+        // A listed caller who hung up in the pause before the verdict is not let in.
+        EndingCase{.name = "AllowListedLostCarrierInThePause", .mode = "2", .list = kJohnListed,
+                   .setup = CarrierGoneInTheVerifyPause, .code = 1, .ending = Ending::kCarrierLost},
         EndingCase{.name = "DenySignal", .mode = "1", .setup = Signalled, .code = 1, .ending = Ending::kSignal},
         EndingCase{.name = "AllowSignal", .mode = "2", .setup = Signalled, .code = 1, .ending = Ending::kSignal},
         EndingCase{.name = "DenySysopExit", .mode = "1", .setup = SysopKeyAt(scan::kAltX, 0), .ending = Ending::kSysopExit},
