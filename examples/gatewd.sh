@@ -34,7 +34,10 @@ GATEWD=$(dirname "$(readlink -f GATEEXIT.EXE)")/GateWd
 
 GATEWD_COM0=${GATEWD_COM0-stdio}
 export GATEWD_COM0
-case "${DROPFILE##*/}" in
+# The file's own name, after a Unix or a DOS directory.
+DROPNAME=${DROPFILE##*/}
+DROPNAME=${DROPNAME##*\\}
+case "$DROPNAME" in
   [Dd][Oo][Oo][Rr]32.[Ss][Yy][Ss]) ;;
   *)
     if [ -z "${GATEWD_COM1:-}" ]; then

@@ -38,16 +38,18 @@ std::string Door32(const std::string& type, const std::string& handle, const std
 // A door directory made as gatewd-newdoor makes one: this checkout's door
 // script, GATEEXIT.EXE linked to the build's, Jane Caller on the list, and a
 // host script `bbs` that starts the door script with `drop` and a protected
-// door that leaves a mark.
+// door that leaves a mark. `named`: the drop file as the host names it, if
+// not as `drop`.
 void MakeDoor(const DoorDir& dir, const std::string& drop, const std::string& dropText,
-              const std::string& descriptors) {
+              const std::string& descriptors, const std::string& named = "") {
   fs::copy_file(kSource / "examples/gatewd.sh", dir.Path() + "/gatewd.sh");
   dir.MakeExecutable("gatewd.sh");
   fs::create_symlink(BinDir() + "/GATEEXIT.EXE", dir.Path() + "/GATEEXIT.EXE");
   dir.Write("GATEWD1.CFG", Config("1"));
   dir.Write("GATEWD.LST", Record("Jane Caller"));
   dir.Write(drop, dropText);
-  dir.Write("bbs", "#!/bin/sh\n" + descriptors + "\nexec ./gatewd.sh " + drop + " touch REACHED\n");
+  dir.Write("bbs", "#!/bin/sh\n" + descriptors + "\nexec ./gatewd.sh " + (named.empty() ? drop : named) +
+                       " touch REACHED\n");
   dir.MakeExecutable("bbs");
 }
 
@@ -142,14 +144,21 @@ TEST(WaysOfStarting, PtyOnStdioWithHandleMinusOne) {
 }
 
 // (c) The caller's socket inherited on a descriptor the DOOR32.SYS names,
-// with nothing on standard input.
+// with nothing on standard input; the file named as a DOS host names it too.
 TEST(WaysOfStarting, SocketInheritedByHandle) {
-  DoorDir dir;
-  MakeDoor(dir, "door32.sys", Door32("2", "5", "Jane Caller"), "exec 5<&3 3>&- </dev/null");
-  DoorProcess door(dir, {}, Host(Line::kSocket));
-  ListedCallerTriesTheSysopsKeys(dir, {door, false});
-  EXPECT_TRUE(door.ConsoleShows("H/Hangup")) << door.ConsoleBytes();  // the sysop's terminal is the console
-  EXPECT_TRUE(door.ConsoleSees("Jane Caller on node 3: refused")) << door.ConsoleBytes();
+  const struct {
+    const char* drop;
+    const char* named;
+  } spellings[] = {{"door32.sys", ""}, {"node1/door32.sys", "'node1\\door32.sys'"}};
+  for (const auto& spelling : spellings) {
+    SCOPED_TRACE(spelling.drop);
+    DoorDir dir;
+    MakeDoor(dir, spelling.drop, Door32("2", "5", "Jane Caller"), "exec 5<&3 3>&- </dev/null", spelling.named);
+    DoorProcess door(dir, {}, Host(Line::kSocket));
+    ListedCallerTriesTheSysopsKeys(dir, {door, false});
+    EXPECT_TRUE(door.ConsoleShows("H/Hangup")) << door.ConsoleBytes();  // the sysop's terminal is the console
+    EXPECT_TRUE(door.ConsoleSees("Jane Caller on node 3: refused")) << door.ConsoleBytes();
+  }
 }
 
 // (d) A host that waits for its door on a port and joins the caller to the
