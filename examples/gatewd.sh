@@ -1,8 +1,8 @@
 #!/bin/sh
 # A door script for a Linux BBS: Gatewarden for one caller, then the protected
-# door only when Gatewarden let the caller in (return code 0). Every other
-# code (1: refused, hung up, or kept out by a failure in allow mode) goes back
-# to the BBS.
+# door only when Gatewarden let the caller in (return code 0). On any other
+# code (1: refused, hung up, or kept out by a failure in allow mode) it goes
+# back to the BBS without the protected door, ending with 0 itself.
 #
 #   gatewd.sh [DROPFILE [PROTECTED DOOR COMMAND...]]
 #
