@@ -233,6 +233,50 @@ TEST(NewDoor, TakesOnlyADirectoryNoOtherAccountCanChange) {
   }
 }
 
+// The programs a door directory runs are taken only where no other account
+// can change them: the directory they are in, each of them, and the
+// directories above it.
+TEST(NewDoor, RunsOnlyProgramsNoOtherAccountCanChange) {
+  struct {
+    const char* what;
+    fs::perms bindir, program;
+    const char* said;  // empty: accepted
+  } const cases[] = {
+      {"ours", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                   fs::perms::others_exec,
+       fs::perms::owner_all, ""},
+      {"a directory writable by all", fs::perms::all, fs::perms::owner_all,
+       "can be written by other accounts (mode 777), which could change what the doors run"},
+      {"a program writable by its group", fs::perms::owner_all, fs::perms::owner_all | fs::perms::group_write,
+       "GATEEXIT.EXE can be written by other accounts (mode 720)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DoorDir base;
+    const std::string bin = base.Path() + "/bin";
+    fs::create_directory(bin);
+    for (const char* program : {"GateWd", "GATEEXIT.EXE"}) {
+      fs::copy_file(BinDir() + "/" + program, bin + "/" + program);
+      fs::permissions(bin + "/" + program, fs::perms::owner_all);
+    }
+    fs::permissions(bin + "/GATEEXIT.EXE", c.program);
+    fs::permissions(bin, c.bindir);
+    int code = -1;
+    const std::string said = RunCommand("sh " + (kSource / "scripts/gatewd-newdoor").string() +
+                                            " --moderator 'Sam Sysop' --bindir " + bin + " " + base.Path() +
+                                            "/door </dev/null",
+                                        code);
+    if (*c.said == '\0') {
+      EXPECT_EQ(code, 0) << said;
+      EXPECT_EQ(fs::read_symlink(base.Path() + "/door/GATEEXIT.EXE"), bin + "/GATEEXIT.EXE");
+      continue;
+    }
+    EXPECT_EQ(code, 1) << said;
+    EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    EXPECT_FALSE(fs::exists(base.Path() + "/door")) << "nothing made";
+  }
+}
+
 TEST(NewDoor, FilesAre0644AndScripts0755WhateverTheUmask) {
   for (const char* umask : {"000", "077"}) {
     SCOPED_TRACE(umask);
