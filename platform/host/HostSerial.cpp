@@ -211,8 +211,14 @@ void HostSerial::SendWire(std::string_view bytes) {
   bool carrierGone = false;
   // A line that takes nothing for stallMs_ stalls the send; any progress
   // gives it the whole wait again. The clock is read only once the line is
-  // full: most sends fit at once.
+  // full: most sends fit at once. An ending signal is a lost carrier here
+  // too: a caller who reads a byte now and then cannot keep the door from
+  // ending.
   const auto waitForRoom = [&](size_t done) {
+    if (carrierWatch_ == 1 && signals_.Seen()) {
+      carrierGone = true;
+      return false;
+    }
     if (!waited || done != progress) {
       progress = done;
       waited = true;
@@ -221,7 +227,7 @@ void HostSerial::SendWire(std::string_view bytes) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) return false;
     line_->WaitWritable(static_cast<int>(std::min<int64_t>(left, kWaitSliceMs)));
-    carrierGone = carrierWatch_ == 1 && LineLost();
+    carrierGone = carrierWatch_ == 1 && (LineLost() || signals_.Caught());
     return !carrierGone;
   };
   const Written w = WriteLoop(

@@ -8,7 +8,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
@@ -410,6 +412,41 @@ TEST_F(HostSerialTest, SendToACallerWhoStopsReadingReturns) {
     serial.Close();
     EXPECT_EQ(tail, "tail") << test::Name(kind);
     EXPECT_FALSE(lost) << test::Name(kind);
+  }
+}
+
+// A caller who reads slowly holds a send for the stall window, and each
+// byte taken gives it the whole window again: an ending signal must end the
+// send at once instead.
+TEST_F(HostSerialTest, EndingSignalEndsASendToACallerWhoReadsSlowly) {
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    HostSignals ownSignals;
+    HostSerial s{ownSignals, config, 60000};
+    TestLine line(LineKind::kSocket);
+    SetPort(line.PortValue());
+    s.Open(kPort, 2, s.FossilProbe(kPort));
+    s.SetCarrierWatch(1);
+    std::atomic<bool> sendReturned{false}, draining{false};
+    std::thread caller([&] {
+      const auto slowly = [&] {
+        line.CallerReads(1, 0);
+        poll(nullptr, 0, 5);
+      };
+      for (int i = 0; i < 20; ++i) slowly();
+      kill(getpid(), signal);
+      // Two more seconds of a byte at a time, then everything at once.
+      for (int i = 0; i < 400 && !sendReturned; ++i) slowly();
+      draining = true;
+      while (!sendReturned) line.CallerReads(1 << 20, 5);
+    });
+    s.Send(std::string(4 << 20, 'a'));  // far more than any buffer
+    const bool beforeDrain = !draining;
+    sendReturned = true;
+    caller.join();
+    const bool lost = s.CarrierLost();
+    s.Close();
+    EXPECT_TRUE(beforeDrain) << strsignal(signal);
+    EXPECT_TRUE(lost) << strsignal(signal);
   }
 }
 
