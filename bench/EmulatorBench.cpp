@@ -50,6 +50,17 @@ std::string HostileName() {
   return "\x16\x19\x1f" + pattern + "y\xff";
 }
 
+// A page of the moderator's view as the door sends it: a clear, 18 names
+// centred in colour as the list pads them, the prompt.
+std::string ViewPage() {
+  std::string page = "\x1b[0m\x1b[2J\x1b[H \r\n";
+  for (int k = 19; k < 37; ++k) {
+    const std::string name = "Caller Number " + std::to_string(k);
+    page += "\x1b[19C\x1b[36m" + name + std::string(35 - name.size(), ' ') + "\r\n";
+  }
+  return page + "\x1b[31mContinue [Y/n]? \x1b[0m";
+}
+
 // A pattern that spells out its own repeat again at every turn: bounded only
 // by the limit on repeats nested in a repeat.
 std::string SelfSpellingRepeat() { return "\x16\x19\x04\xff\x16\x19\x04\xff"; }
@@ -67,6 +78,7 @@ void Emulate(benchmark::State& state, const std::string& bytes) {
 
 void BM_EmulatePlainText(benchmark::State& state) { Emulate(state, PlainText()); }
 void BM_EmulateColourArt(benchmark::State& state) { Emulate(state, ColourArt()); }
+void BM_EmulateViewPage(benchmark::State& state) { Emulate(state, ViewPage()); }
 void BM_EmulateLongestRepeat(benchmark::State& state) { Emulate(state, LongestRepeat()); }
 void BM_EmulateSelfSpellingRepeat(benchmark::State& state) { Emulate(state, SelfSpellingRepeat()); }
 void BM_EmulateHostileName(benchmark::State& state) { Emulate(state, HostileName()); }
@@ -75,6 +87,7 @@ void BM_EmulateHostileName(benchmark::State& state) { Emulate(state, HostileName
 
 BENCHMARK(BM_EmulatePlainText);
 BENCHMARK(BM_EmulateColourArt);
+BENCHMARK(BM_EmulateViewPage);
 BENCHMARK(BM_EmulateLongestRepeat)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EmulateSelfSpellingRepeat)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EmulateHostileName)->Unit(benchmark::kMicrosecond);
