@@ -2,7 +2,12 @@
 // libvterm-bin) as whole processes on 16 MiB of colour ANSI art, each
 // reading it from standard input with its output thrown away; and beside
 // it, on the same bytes, the emulator alone against libvterm's parser and
-// screen in this process. The two programs run in turn, medians of nine.
+// screen in this process. The two programs run in turns, each turn both on
+// one processor and every processor in turn: on this VM some processors
+// share their core with other work, which halves screendump's speed there
+// (it does several instructions a cycle) and hardly touches vterm-dump's, so
+// only a turn on one processor compares like with like. Medians of the
+// turns, and the range of the turns' ratios.
 //
 // The art: real adverts drawn by art groups, the examples Debian's ansilove
 // package ships (SAUCE records and all), over and over; without them the
@@ -11,6 +16,7 @@
 //
 //   dump_bench [SCREENDUMP [ART...]]   the screendump built beside the bench by default
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,7 +30,6 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "AnsiArt.h"
@@ -73,13 +78,19 @@ std::string Input(const std::string& art) {
   return in;
 }
 
-// Real seconds of `argv` with `file` on standard input; negative when it
-// could not run or failed.
-double RunProcess(const std::vector<std::string>& argv, const std::string& file) {
+// Real seconds of `argv` with `file` on standard input, on processor `cpu`
+// when it is not -1; negative when it could not run or failed.
+double RunProcess(const std::vector<std::string>& argv, const std::string& file, int cpu = -1) {
   const Clock::time_point start = Clock::now();
   const pid_t pid = fork();
   if (pid < 0) return -1;
   if (pid == 0) {
+    if (cpu >= 0) {
+      cpu_set_t one;
+      CPU_ZERO(&one);
+      CPU_SET(cpu, &one);
+      if (sched_setaffinity(0, sizeof one, &one) != 0) _exit(127);
+    }
     const int in = open(file.c_str(), O_RDONLY);
     const int out = open("/dev/null", O_WRONLY);
     if (in < 0 || out < 0) _exit(127);
@@ -97,18 +108,32 @@ double RunProcess(const std::vector<std::string>& argv, const std::string& file)
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
 }
 
-// Medians of `a` and `b` run in turn, so that a change in the machine's
-// load falls on both; negative when one could not run.
-std::pair<double, double> ProcessMedians(const std::vector<std::string>& a,
-                                         const std::vector<std::string>& b, const std::string& file) {
+// `a` and `b` in turns, each turn both on one processor, every processor
+// the bench may use in turn (at least kRuns turns).
+struct Turns {
+  double a = -1, b = -1;           // median seconds; negative when one could not run
+  std::vector<double> ratios;      // b over a, a turn each
+};
+Turns ProcessTurns(const std::vector<std::string>& a, const std::vector<std::string>& b, const std::string& file) {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  sched_getaffinity(0, sizeof allowed, &allowed);
+  std::vector<int> cpus;
+  for (int c = 0; c < CPU_SETSIZE; ++c)
+    if (CPU_ISSET(c, &allowed)) cpus.push_back(c);
   std::vector<double> ta, tb;
-  for (int i = 0; i < kRuns; ++i) {
-    ta.push_back(RunProcess(a, file));
-    tb.push_back(RunProcess(b, file));
+  Turns turns;
+  const size_t count = std::max<size_t>(kRuns, cpus.size());
+  for (size_t i = 0; i < count; ++i) {
+    const int cpu = cpus[i % cpus.size()];
+    ta.push_back(RunProcess(a, file, cpu));
+    tb.push_back(RunProcess(b, file, cpu));
+    if (ta.back() < 0 || tb.back() < 0) return turns;
+    turns.ratios.push_back(tb.back() / ta.back());
   }
-  const bool aRan = std::all_of(ta.begin(), ta.end(), [](double s) { return s >= 0; });
-  const bool bRan = std::all_of(tb.begin(), tb.end(), [](double s) { return s >= 0; });
-  return {aRan ? Median(ta) : -1, bRan ? Median(tb) : -1};
+  turns.a = Median(ta);
+  turns.b = Median(tb);
+  return turns;
 }
 
 // Start-up: the median of 21 runs of `argv` on an empty input.
@@ -143,7 +168,9 @@ int main(int argc, char** argv) {
   }
   close(fd);
 
-  const auto [ours, peer] = ProcessMedians({screendump, "--rows", "25"}, {"vterm-dump"}, path);
+  const Turns turns = ProcessTurns({screendump, "--rows", "25"}, {"vterm-dump"}, path);
+  const double ours = turns.a >= 0 ? turns.a : RunProcess({screendump, "--rows", "25"}, path);
+  const double peer = turns.b;
   unlink(path);
   // screendump's start-up beside its floor, a trivial C++ program's
   const double startup = StartupMedian({screendump, "--rows", "25"});
@@ -166,7 +193,7 @@ int main(int argc, char** argv) {
   });
 
   const double mib = static_cast<double>(input.size()) / kMiB;
-  std::printf("input: %.0f MiB of %s, medians of %d runs\n", mib, what.c_str(), kRuns);
+  std::printf("input: %.0f MiB of %s\n", mib, what.c_str());
   if (ours < 0) {
     std::printf("screendump as a process   could not run %s\n", screendump.c_str());
     return 1;
@@ -175,8 +202,11 @@ int main(int argc, char** argv) {
     std::printf("screendump as a process   %.1f MiB/s (vterm-dump not found: install libvterm-bin)\n",
                 mib / ours);
   } else {
-    std::printf("whole processes           screendump %.1f MiB/s, vterm-dump %.1f MiB/s: %.1fx\n",
-                mib / ours, mib / peer, peer / ours);
+    std::printf("whole processes           screendump %.1f MiB/s, vterm-dump %.1f MiB/s (medians of %zu turns,"
+                " both on one processor a turn): %.1fx, turns %.1fx to %.1fx\n",
+                mib / ours, mib / peer, turns.ratios.size(), Median(turns.ratios),
+                *std::min_element(turns.ratios.begin(), turns.ratios.end()),
+                *std::max_element(turns.ratios.begin(), turns.ratios.end()));
   }
   std::printf("start-up, empty input     screendump %.2f ms, a trivial C++ program %.2f ms\n", startup * 1e3,
               trivial * 1e3);
