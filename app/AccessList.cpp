@@ -1,6 +1,7 @@
 #include "app/AccessList.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include "app/Tables.h"
@@ -140,11 +141,26 @@ int64_t AccessList::countRecords() {
   return count;
 }
 
-std::string ListDamage::text(std::string_view listPath) const {
+namespace {
+// `path` as a shell word: as it is when nothing in it is special to a
+// shell, else in single quotes (C:\DOORS\GATEWD1.CFG).
+std::string shellWord(std::string_view path) {
+  const auto plain = [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || std::string_view("._/:+-").find(c) != std::string_view::npos;
+  };
+  if (!path.empty() && std::all_of(path.begin(), path.end(), plain)) return std::string(path);
+  std::string word = "'";
+  for (const char c : path) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return word + "'";
+}
+}  // namespace
+
+std::string ListDamage::text(std::string_view listPath, std::string_view configPath) const {
   if (!partialRecord && !lineBreak) return {};
   std::string what = partialRecord ? "its size is not a whole number of records" : "";
   if (lineBreak) what += std::string(what.empty() ? "" : ", ") + "a record holds CR or LF";
-  return "the list " + std::string(listPath) + " is damaged (" + what + "): run gatewd-list check";
+  return "the list " + std::string(listPath) + " is damaged (" + what + "): run gatewd-list " +
+         shellWord(configPath) + " check";
 }
 
 bool AccessList::contains(std::string_view callerName, ListDamage* damage) {

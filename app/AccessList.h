@@ -50,8 +50,9 @@ bool recordNameIs(std::string_view record, std::string_view name);
 struct ListDamage {
   bool partialRecord = false;
   bool lineBreak = false;
-  // "" when whole; else what is wrong and what to run.
-  std::string text(std::string_view listPath) const;
+  // "" when whole; else what is wrong and the command that shows it, for
+  // the configuration `configPath` that names the list.
+  std::string text(std::string_view listPath, std::string_view configPath) const;
 };
 
 // How long a change waits for its turn on the list: 30 seconds.

@@ -75,8 +75,8 @@ void runStartup(Platform& platform, Door& door, std::string_view tail, RunState&
   run.allowMode = configReadsAsAllowMode(tail, platform.Files());
   std::string node;
   DoorSession session = noDropFileSession();
+  const bool typed = typedTail.size() == tail.size();
   if (!split.dropPath.empty()) {
-    const bool typed = typedTail.size() == tail.size();
     const std::string spelled = typed ? std::string(typedTail.substr(split.slash)) : split.dropPath;
     try {
       session = readDropFile(dropFileName(spelled, platform.Files()), platform, &node);
@@ -113,6 +113,7 @@ void runStartup(Platform& platform, Door& door, std::string_view tail, RunState&
   }
   stage.enter(section::kConfig);
   run.configPath = configPathOf(tail, split.slash);
+  run.configTyped = std::string((typed ? typedTail : tail).substr(0, split.slash - 2));
   const ModeratorConfig config = readModeratorConfig(run.configPath, platform.Files());
   run.listPath = config.listPath;
   run.allowMode = readsAsAllowMode(config);

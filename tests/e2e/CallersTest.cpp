@@ -90,6 +90,24 @@ TEST(Summary, RefusedCallerBeforeTheReplacement) {
   EXPECT_EQ(log.find("John Doe", log.find('\n')), std::string::npos);  // one line only
 }
 
+// A damaged list is told with the command that shows it, the configuration
+// spelled as the BBS gave it.
+TEST(Summary, DamagedListNamesTheCommandToRun) {
+  DoorDir dir;
+  dir.Write("GATEWD1.CFG", Config("1"));
+  dir.Write("GATEWD.LST", Record("John Doe") + "x");
+  dir.Write("DORINFO1.DEF", Dorinfo("MARY", "MAJOR"));
+  DoorOptions o;
+  o.env["GATEWD_LOG"] = dir.Path() + "/calls.log";
+  DoorProcess door(dir, {"gatewd1.cfg", "/dorinfo1.def"}, o);
+  EXPECT_EQ(door.Wait(), 0);
+  const std::string log = dir.Read("calls.log");
+  EXPECT_NE(log.find(" Mary Major on COM1: let in, return code 0; the list GATEWD.LST is damaged (its size is not "
+                     "a whole number of records): run gatewd-list gatewd1.cfg check\n"),
+            std::string::npos)
+      << log;
+}
+
 // The caller's cursor and function keys are no text: they neither clear
 // the field nor type their letters; a lone ESC still clears it.
 TEST(CallerKeys, ArrowsAndFunctionKeysInTheNameFieldStoreOnlyTheLetters) {

@@ -34,6 +34,27 @@ TEST(AccessListCount, RecordNameDropsTrailingBlanksAndProperCases) {
   EXPECT_EQ(recordName(std::string(35, ' ')), "");
 }
 
+// The hint names the configuration as a shell takes it, so that it can be
+// run as it stands from the door's directory.
+TEST(AccessListDamage, HintNamesTheConfigurationAsAShellWord) {
+  const ListDamage damage{true, false};
+  struct {
+    const char* config;
+    const char* word;
+  } const cases[] = {{"GATEWD1.CFG", "GATEWD1.CFG"},
+                     {"/srv/bbs/door-1/gatewd1.cfg", "/srv/bbs/door-1/gatewd1.cfg"},
+                     {"C:\\DOORS\\GATEWD1.CFG", "'C:\\DOORS\\GATEWD1.CFG'"},
+                     {"MY DOOR.CFG", "'MY DOOR.CFG'"},
+                     {"IT'S.CFG", "'IT'\\''S.CFG'"},
+                     {"$(x).CFG", "'$(x).CFG'"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(damage.text("GATEWD.LST", c.config),
+              std::string("the list GATEWD.LST is damaged (its size is not a whole number of records): run "
+                          "gatewd-list ") + c.word + " check")
+        << c.config;
+  EXPECT_EQ(ListDamage{}.text("GATEWD.LST", "GATEWD1.CFG"), "");
+}
+
 // The in-place compare agrees with recordName on records of the bytes that
 // matter to it: blanks, separators, letters of both cases, others.
 TEST(AccessListCount, InPlaceCompareAgreesWithRecordName) {

@@ -90,17 +90,17 @@ INSTANTIATE_TEST_SUITE_P(
         SummaryCase{"ListNotWholeRecords", kMary, kCall, {},
                     [](WatchedPlatform&) { std::ofstream("GATEWD.LST", std::ios::app) << "x"; },
                     "Mary Major on COM1: let in, return code 0; the list GATEWD.LST is damaged (its size is "
-                    "not a whole number of records): run gatewd-list check"},
+                    "not a whole number of records): run gatewd-list GATEWD1.CFG check"},
         SummaryCase{"ListWithLineBreaks", kMary, kCall, {},
                     [](WatchedPlatform&) {
                       std::ofstream("GATEWD.LST", std::ios::app) << Record("Mary Major\r\nEve");
                     },
                     "Mary Major on COM1: let in, return code 0; the list GATEWD.LST is damaged (a record "
-                    "holds CR or LF): run gatewd-list check"},
+                    "holds CR or LF): run gatewd-list GATEWD1.CFG check"},
         SummaryCase{"ListWithBoth", kJohn, kCall, {},
                     [](WatchedPlatform&) { std::ofstream("GATEWD.LST", std::ios::app) << "Mary Major\r\n" << std::string(10, ' '); },
                     "John Doe on COM1: refused, then inactivity, return code 1; the list GATEWD.LST is damaged "
-                    "(its size is not a whole number of records, a record holds CR or LF): run gatewd-list check"},
+                    "(its size is not a whole number of records, a record holds CR or LF): run gatewd-list GATEWD1.CFG check"},
         SummaryCase{"MissingConfiguration", kMary, "NOSUCH.CFG /DORINFO1.DEF", {}, nullptr,
                     "Mary Major on COM1: error 53 in line 200 (file not found: Nosuch.Cfg), return code 0"},
         SummaryCase{"InvalidMode", kMary, "GATEWD1.CFG /DORINFO1.DEF", {},
