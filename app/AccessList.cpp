@@ -258,6 +258,6 @@ bool AccessList::removeRecord(std::string_view name, Door& door, const std::func
   return true;
 }
 
-bool AccessList::exists() const { return files_.FEXIST(listPath_); }
+bool AccessList::exists() const { return files_.Exists(listPath_); }
 
 }  // namespace gw

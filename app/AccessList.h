@@ -106,7 +106,7 @@ class AccessList {
   // `replacing`, when given, is told once the copying loop has ended.
   bool removeRecord(std::string_view name, Door& door, const std::function<void()>& replacing = {});
 
-  // FEXIST on the list path.
+  // The list file is there (any length of path; see FileServices::Exists).
   bool exists() const;
 
  private:

@@ -203,7 +203,7 @@ std::string dropFileName(std::string_view typedPath, const FileServices& files) 
 
 DoorSession readDropFile(std::string_view dropPath, Platform& platform, std::string* node) {
   const FileServices& files = platform.Files();
-  const DropFileKind kind = files.FEXIST(dropPath) ? dropFileKind(dropPath) : DropFileKind::kNone;
+  const DropFileKind kind = files.Exists(dropPath) ? dropFileKind(dropPath) : DropFileKind::kNone;
   std::optional<DoorSession> session;
   try {
     session = readKind(kind, files, dropPath, node);
@@ -215,7 +215,7 @@ DoorSession readDropFile(std::string_view dropPath, Platform& platform, std::str
 }
 
 std::optional<Door32Line> readDoor32Line(std::string_view dropPath, const FileServices& files) {
-  if (dropFileKind(dropPath) != DropFileKind::kDoor32 || !files.FEXIST(dropPath)) return std::nullopt;
+  if (dropFileKind(dropPath) != DropFileKind::kDoor32 || !files.Exists(dropPath)) return std::nullopt;
   try {
     return door32Line(readLines(files, dropPath, 2));
   } catch (const DosError&) {

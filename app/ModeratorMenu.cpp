@@ -27,8 +27,8 @@ void noteChange(Moderation& m, std::string_view name, const char* change) {
   m.platform.NoteInCallLog(line);
 }
 
-// The list file is gone although the menu has just opened it (a path FEXIST
-// cannot take): say so and go back to the menu.
+// The list file is gone although the menu has just opened it (another
+// process removed it): say so and go back to the menu.
 bool listMissing(Moderation& m, const AccessList& list) {
   if (list.exists()) return false;
   m.door.PrintLine(" ");

@@ -521,9 +521,13 @@ bool DosFiles::SameFile(std::string_view aDos, std::string_view bDos) const {
          SameInode(a, b);
 }
 
-bool DosFiles::ExistsAsSpelled(std::string_view dosName) const {
+bool DosFiles::Exists(std::string_view dosName) const { return IsFile(dosName, true); }
+
+bool DosFiles::ExistsAsSpelled(std::string_view dosName) const { return IsFile(dosName, false); }
+
+bool DosFiles::IsFile(std::string_view dosName, bool anyCase) const {
   if (dosName.empty()) return false;
-  const Resolved r = Resolve(dosName, false);
+  const Resolved r = Resolve(dosName, anyCase);
   struct stat st;
   return !r.parentMissing && ::stat(r.path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }

@@ -61,6 +61,7 @@ class DosFiles : public FileServices {
 
   bool SameFile(std::string_view aDos, std::string_view bDos) const override;
   bool FEXIST(std::string_view dosName) const override;
+  bool Exists(std::string_view dosName) const override;
   bool ExistsAsSpelled(std::string_view dosName) const override;
 
  private:
@@ -70,6 +71,7 @@ class DosFiles : public FileServices {
   };
   // `anyCase` false: components are matched exactly only.
   Resolved Resolve(std::string_view dosName, bool anyCase = true) const;
+  bool IsFile(std::string_view dosName, bool anyCase) const;
   DriveMap drives_;
 };
 

@@ -129,6 +129,11 @@ class FileServices {
   // files included, directories not. An empty name or one longer than 64
   // characters gives false. Never fails.
   virtual bool FEXIST(std::string_view dosName) const = 0;
+  // A file (not a directory) by the name the door opens it by, any case, a
+  // path of any length, its directory listable or not: whether the file
+  // the door is about to read is there. (FEXIST's DOS limits would call a
+  // readable file on a long host path missing.)
+  virtual bool Exists(std::string_view dosName) const = 0;
   // A file (not a directory) whose every component is spelled as given,
   // letter case included: no case-blind match stands in for one.
   virtual bool ExistsAsSpelled(std::string_view dosName) const = 0;

@@ -75,6 +75,7 @@ class MemoryFiles : public FileServices {
   bool FEXIST(std::string_view dosName) const override {
     return !dosName.empty() && dosName.size() <= 64 && files_.count(Key(dosName)) != 0;
   }
+  bool Exists(std::string_view dosName) const override { return files_.count(Key(dosName)) != 0; }
   bool ExistsAsSpelled(std::string_view dosName) const override {
     const auto at = files_.find(Key(dosName));
     return at != files_.end() && Spelled(at->second.spelled) == Spelled(dosName);

@@ -261,6 +261,20 @@ TEST(DropFileName, AsSpelledThenCapitalsThenAnyCase) {
   EXPECT_EQ(readDropFile(dropFileName("bbs/door32.sys", files), platform).callerName, "Jane Doe");
 }
 
+// A host path longer than DOS allowed is still the BBS's drop file: it is
+// read, not taken for a missing one (the error screen, and 0 in deny mode).
+TEST(DropFileName, ALongHostPathIsRead) {
+  test::TempDir dir;
+  const std::string path = dir.Path() + "/" + std::string(50, 'n') + "/node1/door32.sys";
+  dir.Write(path.substr(dir.Path().size() + 1), Lines(11, kDoor32));
+  ASSERT_GT(path.size(), 64u);
+  fake::FakePlatform platform;
+  EXPECT_EQ(readDropFile(path, platform).callerName, "Jane Doe");
+  const std::optional<Door32Line> line = readDoor32Line(path, DosFiles());
+  ASSERT_TRUE(line);
+  EXPECT_EQ(line->handle, 7);
+}
+
 TEST(Door32Line, TheHandleAndHowToUseIt) {
   test::TempDir dir;
   dir.Write("DOOR32.SYS", Lines(11, kDoor32));

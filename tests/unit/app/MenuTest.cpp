@@ -376,6 +376,20 @@ TEST_F(Menu, ViewPageOnTheScreen) {
                        {20, "Continue [Y/n]? ", 1, kAttrRed}});
 }
 
+// A list on a host path longer than DOS allowed is viewed and removed from
+// like any other; it was "There isn't any list available." beside its count.
+TEST_F(Menu, ListOnALongPathIsViewedAndRemovedFrom) {
+  const std::string list = std::string(60, 'l') + "/GATEWD.LST";
+  Write(list, Records({"Ann Able", "Bob Baker"}));
+  Write("GATEWD1.CFG", Config("1", list));
+  Write("DORINFO1.DEF", Dorinfo("SAM", "SYSOP"));
+  CallerKeys({"v", " ", "2", "ann able\r", "e"});
+  EXPECT_EQ(Run("GATEWD1.CFG /DORINFO1.DEF").code, 0);
+  EXPECT_FALSE(Sent("There isn't any list available."));
+  EXPECT_TRUE(Sent(Centred(std::string(kCyan) + Record("Bob Baker"))));
+  EXPECT_EQ(Read(list), Record("Bob Baker"));
+}
+
 // A whole moderator's call on files in memory: the configuration, the drop
 // file and the list are read and the list changed without the disk.
 TEST_F(Menu, FilesInMemoryNeverTouchTheDisk) {

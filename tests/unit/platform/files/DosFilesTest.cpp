@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/Dos.h"
+#include "platform/Text.h"
 #include "support/TempDir.h"
 
 namespace gw {
@@ -421,6 +422,28 @@ TEST_F(DosFilesTest, FexistSearchesLikeDos) {
       {long64 + "x", false},  // 65 characters
   };
   for (const auto& c : cases) EXPECT_EQ(files.FEXIST(c.name), c.found) << c.name;
+}
+
+// The test before a read: the name as the door opens it, any case, and a
+// host path of any length (FEXIST's 64 characters are DOS's).
+TEST_F(DosFilesTest, ExistsFindsWhatTheDoorWouldOpen) {
+  const std::string deep = std::string(40, 'd') + "/" + std::string(40, 'e');
+  dir.Write(deep + "/door32.sys", "");
+  dir.Write("Bbs/DorInfo1.def", "");
+  struct {
+    std::string name;
+    bool found;
+  } const cases[] = {
+      {deep + "/door32.sys", true},
+      {AsciiUpper(deep) + "\\DOOR32.SYS", true},
+      {dir.Path() + "/" + deep + "/door32.sys", true},
+      {"BBS\\DORINFO1.DEF", true},
+      {"BBS", false},  // a directory is no file
+      {"BBS\\*.DEF", false},  // no wildcards
+      {deep + "/missing.sys", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(files.Exists(c.name), c.found) << c.name;
 }
 
 }  // namespace
