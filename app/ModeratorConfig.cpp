@@ -11,7 +11,11 @@ ModeratorConfig readModeratorConfig(std::string_view path, const FileServices& f
   for (int i = 0; i < 4; ++i) lines.push_back(file.ReadLine());
   // Written in UTF-8 (an accented moderator typed on a modern system): the
   // names compare in code page 437, as the list and the drop file hold them.
+  // The list's path names a host file: its bytes stay as written, or a name
+  // in UTF-8 would lead to another list, new and empty.
+  std::string listPath = std::move(lines[1]);
   lines = inCodePage437(std::move(lines));
+  lines[1] = std::move(listPath);
   return ModeratorConfig{std::move(lines[0]), std::move(lines[1]), std::move(lines[2]), std::move(lines[3])};
 }
 

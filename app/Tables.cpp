@@ -148,6 +148,8 @@ std::vector<std::string> inCodePage437(std::vector<std::string> lines) {
   std::string whole;
   for (const std::string& line : lines) whole.append(line).push_back('\n');
   if (!ReadsAsUtf8(whole)) return lines;
+  // An editor's byte-order mark is no text.
+  if (!lines.empty() && lines[0].starts_with("\xef\xbb\xbf")) lines[0].erase(0, 3);
   for (std::string& line : lines) line = Utf8ToCp437(line);
   return lines;
 }

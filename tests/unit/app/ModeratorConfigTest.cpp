@@ -30,14 +30,18 @@ TEST(ModeratorConfig, ReadsFourLinesWhole) {
   EXPECT_EQ(c.modeText, " 2 allow");
 }
 
-// A configuration written in UTF-8 comes in code page 437, all four lines;
-// one already in code page 437 stays as it is.
+// A configuration written in UTF-8 comes in code page 437 but for the
+// list's path, which names the host's file as it is spelled there; an
+// editor's byte-order mark goes. One already in code page 437 stays as it is.
 TEST(ModeratorConfig, Utf8BecomesCodePage437) {
   test::TempDir dir;
   dir.Write("gatewd1.cfg", "Jos\xc3\xa9 M\xc3\xbcller\r\nC:\\B\xc3\x84R\\GATE.LST\r\n\r\n1\r\n");
   ModeratorConfig c = readModeratorConfig("Gatewd1.cfg", DosFiles());
   EXPECT_EQ(c.moderatorName, "Jos\x82 M\x81ller");
-  EXPECT_EQ(c.listPath, "C:\\B\x8eR\\GATE.LST");
+  EXPECT_EQ(c.listPath, "C:\\B\xc3\x84R\\GATE.LST");
+  dir.Write("gatewd1.cfg", "\xef\xbb\xbfSam Sysop\r\nGATE.LST\r\n\r\n1\r\n");
+  c = readModeratorConfig("Gatewd1.cfg", DosFiles());
+  EXPECT_EQ(c.moderatorName, "Sam Sysop");
   dir.Write("gatewd1.cfg", "Jos\x82 M\x81ller\r\nGATE.LST\r\n\r\n1\r\n");
   c = readModeratorConfig("Gatewd1.cfg", DosFiles());
   EXPECT_EQ(c.moderatorName, "Jos\x82 M\x81ller");

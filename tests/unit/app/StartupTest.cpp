@@ -118,6 +118,17 @@ TEST_F(RunTest, DropFileAsTheBbsSpelledIt) {
   EXPECT_NE(other.console.plain.find("ERROR: NODE1/NOSUCH.DEF not found"), std::string::npos);
 }
 
+// A list named in UTF-8 by a configuration in UTF-8 is that file: a listed
+// caller is refused, and no other list is made beside it.
+TEST_F(RunTest, ListNamedInUtf8IsTheFileOfThatName) {
+  Write("GATEWD1.CFG", Config("1", "GESPERRT-\xc3\x84.LST"));
+  Write("GESPERRT-\xc3\x84.LST", Record("John Doe"));
+  Write("DORINFO1.DEF", Dorinfo("JOHN", "DOE"));
+  CallerKeys({"x"});
+  EXPECT_EQ(Run("GATEWD1.CFG /DORINFO1.DEF").code, 1);
+  EXPECT_FALSE(Read("GESPERRT-\x8e.LST")) << "a second list was made";
+}
+
 // The line cannot be opened: the run ends at once with 0, tells the sysop,
 // and neither waits for a key nor logs anything.
 TEST_F(RunTest, EndBeforeTheTrap) {
