@@ -320,6 +320,7 @@ int ListTool::import(const std::string& file) {
     if (in.bad()) throw ToolFailure{printable(file) + ": cannot be read"};
   }
   if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);  // an editor's byte-order mark
+  if (const size_t end = text.find('\x1a'); end != std::string::npos) text.resize(end);  // DOS's end of text
 
   std::vector<std::string> names;
   std::map<std::string, size_t> firstLine;  // name -> the line it came on

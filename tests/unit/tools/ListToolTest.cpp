@@ -223,10 +223,11 @@ TEST_F(ListToolTest, CheckNamesDamagedRecordsAndAPartSize) {
 
 TEST_F(ListToolTest, ExportAndImportKeepAccentedNames) {
   // A sysop's file: a byte-order mark, CR LF, a blank line, a name twice in
-  // two cases, names in any case. Letters beyond A to Z keep their case, as
-  // in the door's comparison of names.
+  // two cases, names in any case, DOS's end of text after the last line.
+  // Letters beyond A to Z keep their case, as in the door's comparison of
+  // names.
   dir.Write("NAMES.TXT",
-            "\xEF\xBB\xBFzoë ångström\r\nFRANÇOIS D'ARC\r\n\r\nmüller-lüdenscheid\r\nZOë åNGSTRöM\r\nñandú\n");
+            "\xEF\xBB\xBFzoë ångström\r\nFRANÇOIS D'ARC\r\n\r\nmüller-lüdenscheid\r\nZOë åNGSTRöM\r\nñandú\n\x1a");
   dir.Write("doors/GATE.LST", Records({"Old Name"}));
   const Result imported = Run({"GATEWD1.CFG", "import", "NAMES.TXT"});
   EXPECT_EQ(imported.status, 0);
