@@ -98,6 +98,20 @@ RecordFile AccessList::lockList(Door& door) {
   });
 }
 
+int64_t appendRecord(RecordFile& list, int64_t length, std::string_view name) {
+  const int64_t k = recordCountForLength(length) + 1;
+  try {
+    list.Write(k, name);
+  } catch (const DosError&) {
+    try {
+      list.Truncate(length);
+    } catch (const DosError&) {
+    }
+    throw;
+  }
+  return k;
+}
+
 int64_t findRecord(RecordFile& list, std::string_view name) {
   const int64_t n = recordCountForLength(list.Length());
   const NameMatcher match(name);
@@ -223,8 +237,7 @@ int64_t AccessList::appendName(const std::function<std::string()>& askName, Door
   // The number is fixed in turn: an add or a removal on another node may
   // have changed the list while the name was typed.
   RecordFile locked = lockList(door);
-  const int64_t k = recordCountForLength(locked.Length()) + 1;
-  locked.Write(k, name);
+  const int64_t k = appendRecord(locked, locked.Length(), name);
   locked.Close();
   return k;
 }

@@ -58,6 +58,12 @@ struct ListDamage {
 // How long a change waits for its turn on the list: 30 seconds.
 inline constexpr uint32_t kListTurnTicks = 546;
 
+// On a list held under its lock, `length` bytes long (the menu's add,
+// gatewd-list's): `name` written as the record after those it counts, whose
+// number is returned. A write that fails (a disk full) takes back what it
+// wrote, so that no part of a name is left to shift the next add.
+int64_t appendRecord(RecordFile& list, int64_t length, std::string_view name);
+
 // On a list held under its lock (the menu's removal, gatewd-list): the
 // number of the first record whose recordName is `name`, 0 for none; and
 // the list copied into `copy` without that record, in one pass.

@@ -262,7 +262,6 @@ int ListTool::add(const std::string& utf8) {
   if (!exists()) c_.err << kTool << ": a new list at " << hostPath_ << "\n";
   RecordFile list = lock();
   const int64_t length = list.Length();
-  const int64_t n = recordCountForLength(length);
   const int64_t already = findRecord(list, name);
   if (already > 0) {
     list.Close();
@@ -270,10 +269,10 @@ int ListTool::add(const std::string& utf8) {
     return kListToolOk;
   }
   // After the records the list holds by now, as the door's add writes it.
-  list.Write(n + 1, name);
+  const int64_t k = appendRecord(list, length, name);
   list.Close();
   log(name, "added to");
-  c_.out << shown(name) << " added (record " << n + 1 << ")\n";
+  c_.out << shown(name) << " added (record " << k << ")\n";
   if (length % kRecordSize != 0)
     c_.err << kTool << ": the list was not whole records (" << length << " bytes); see gatewd-list " << configName_
            << " check\n";

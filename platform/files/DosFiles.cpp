@@ -264,6 +264,9 @@ class FdRecords : public RecordStore {
   void Sync() override {
     if (::fsync(fd_) != 0) RaiseErrno();
   }
+  void Truncate(int64_t length) override {
+    if (::ftruncate(fd_, static_cast<off_t>(length)) != 0) RaiseErrno();
+  }
   void Close() override {
     if (fd_ < 0) return;
     const int fd = fd_;

@@ -98,6 +98,8 @@ void RecordFile::WriteAt(int64_t offset, std::string_view bytes) { Open(kPermiss
 
 void RecordFile::Sync() { Open(kBadFileNameOrNumber).Sync(); }
 
+void RecordFile::Truncate(int64_t length) { Open(kPermissionDenied).Truncate(length); }
+
 void RecordFile::Close() {
   if (store_ == nullptr) return;
   const std::unique_ptr<RecordStore> store = std::move(store_);

@@ -42,6 +42,7 @@ class RecordStore {
   virtual size_t ReadAt(int64_t offset, char* into, size_t count) = 0;
   virtual void WriteAt(int64_t offset, std::string_view bytes) = 0;  // 70 when open for reading only
   virtual void Sync() = 0;   // to stable storage
+  virtual void Truncate(int64_t length) = 0;  // cut to `length` bytes
   virtual void Close() = 0;  // raises what the closing reports
 };
 
@@ -82,6 +83,7 @@ class RecordFile {
   size_t ReadAt(int64_t offset, char* into, size_t count);
   void WriteAt(int64_t offset, std::string_view bytes);
   void Sync();                                        // to stable storage
+  void Truncate(int64_t length);                      // cut to `length` bytes
   void Close();
   bool IsOpen() const { return store_ != nullptr; }
 

@@ -115,6 +115,7 @@ class MemoryFiles : public FileServices {
       bytes_->replace(from, bytes.size(), bytes);
     }
     void Sync() override {}
+    void Truncate(int64_t length) override { bytes_->resize(static_cast<size_t>(length)); }
     void Close() override {}
 
    private:

@@ -1,7 +1,11 @@
 #include "app/AccessList.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -214,6 +218,31 @@ TEST_F(AccessListTest, AppendNameAfterTheCountedRecords) {
   dir.Write("GATE.LST", "");
   AccessList(files, "GATE.LST").appendName([] { return std::string(40, 'L'); }, door);
   EXPECT_EQ(dir.Read("GATE.LST"), std::string(35, 'L'));  // cut at 35
+}
+
+// A disk that fills in the middle of an add (here a file-size limit, which
+// lets a write go part of the way as a full disk does): the list is left as
+// it was, not with part of the name, which would shift every later add.
+TEST_F(AccessListTest, AnAddThatFailsLeavesNoPartOfTheName) {
+  dir.Write("GATE.LST", Join({five[0], five[1]}));
+  const pid_t pid = fork();
+  if (pid == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlim_t room = 2 * kRecordSize + 20;
+    const rlimit limit{room, room};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    RecordFile list = files.OpenRecords("GATE.LST");
+    try {
+      appendRecord(list, list.Length(), "Bartholomew Fitzgerald-Smythe");
+    } catch (const DosError&) {
+      _exit(0);
+    }
+    _exit(1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the write did not fail";
+  EXPECT_EQ(dir.Read("GATE.LST"), Join({five[0], five[1]}));
 }
 
 TEST_F(AccessListTest, ReadRecordWhileHeldOpen) {
