@@ -56,7 +56,8 @@ std::unique_ptr<LineTransport> TakeHandedLine(int in, int out, HostSignals& sign
   fstat(in, &inStat);
   const bool one = in == out || SameOpenFile(in, out);
   if (one && S_ISSOCK(inStat.st_mode)) return HandedSocket(in, false);
-  if (const unsigned dev = TtyDevice(in); dev != 0 && dev == TtyDevice(out)) return HandedTty(in, out, signals);
+  // The caller's keys raw, whatever takes the output (a sysop's `| tee`).
+  if (TtyDevice(in) != 0) return HandedTty(in, out, signals);
   return HandedPair(in, out);
 }
 

@@ -287,6 +287,52 @@ TEST_F(HostSerialTest, HandedDownTtyIsRawForTheCallAndGivenBackExactly) {
   close(slave);
 }
 
+// The caller's tty on standard input with the output going elsewhere (a
+// sysop's pipe through a log or a converter): the keys are raw all the
+// same, not echoed, edited or turned into signals, and the output goes where
+// standard output leads.
+TEST_F(HostSerialTest, TtyOnStandardInputIsRawWhateverTakesTheOutput) {
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  struct termios found {};
+  tcgetattr(slave, &found);
+  int out[2];
+  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+  const int saved0 = dup(0), saved1 = dup(1);
+  dup2(slave, 0);
+  dup2(out[1], 1);
+  std::string got, sent, echoed;
+  bool lost = true;
+  {
+    HostSignals own;
+    HostSerial s{own, config, 5};
+    SetPort("stdio");
+    s.Open(kPort, 2, true);
+    s.SetCarrierWatch(1);
+    (void)!write(master, "ab\r\x03", 4);
+    got = test::DoorReads(s, 4);
+    s.Send("seen");
+    char buf[16];
+    const ssize_t n = read(out[0], buf, sizeof buf);
+    sent.assign(buf, n > 0 ? static_cast<size_t>(n) : 0);
+    struct pollfd p {master, POLLIN, 0};
+    if (poll(&p, 1, 50) > 0) echoed = std::string(buf, static_cast<size_t>(std::max<ssize_t>(read(master, buf, sizeof buf), 0)));
+    lost = s.CarrierLost();
+    s.Close();
+  }
+  struct termios after {};
+  tcgetattr(slave, &after);
+  dup2(saved0, 0);
+  dup2(saved1, 1);
+  for (const int fd : {saved0, saved1, master, slave, out[0], out[1]}) close(fd);
+  EXPECT_EQ(got, "ab\r\x03");
+  EXPECT_EQ(sent, "seen");
+  EXPECT_EQ(echoed, "");
+  EXPECT_FALSE(lost) << "Ctrl-C ended the call";
+  EXPECT_EQ(after.c_lflag, found.c_lflag);
+  EXPECT_EQ(after.c_iflag, found.c_iflag);
+}
+
 // The door connects to a host waiting for it; a host that is not there
 // is a port that cannot be opened.
 TEST_F(HostSerialTest, TcpLineConnectsToTheWaitingHost) {
