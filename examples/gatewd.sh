@@ -32,7 +32,9 @@ fi
 GATEWD=$(dirname "$(readlink -f GATEEXIT.EXE)")/GateWd
 [ -x "$GATEWD" ] || GATEWD=GateWd
 
-GATEWD_COM0=${GATEWD_COM0-stdio}
+# Set but empty would make a local call a local session at the caller's
+# terminal: never from here.
+GATEWD_COM0=${GATEWD_COM0:-stdio}
 export GATEWD_COM0
 # The file's own name, after a Unix or a DOS directory.
 DROPNAME=${DROPFILE##*/}

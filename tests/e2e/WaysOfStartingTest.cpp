@@ -123,6 +123,17 @@ TEST(WaysOfStarting, ScriptOnTheCallersPty) {
   }
 }
 
+// The same with a DOOR32.SYS that says local, and a host that sets
+// GATEWD_COM0 empty: the caller is still no sysop at a local session.
+TEST(WaysOfStarting, ScriptOnTheCallersPtyWithAnEmptyPortZero) {
+  DoorDir dir;
+  MakeDoor(dir, "DOOR32.SYS", Door32("0", "0", "Jane Caller"), "");
+  DoorProcess door(dir, {}, Host(Line::kNone, {{"GATEWD_COM0", ""}}));
+  ListedCallerTriesTheSysopsKeys(dir, {door, true});
+  EXPECT_EQ(door.ConsoleBytes().find("Local Mode"), std::string::npos) << door.ConsoleBytes();
+  EXPECT_TRUE(door.ConsoleRestored());
+}
+
 // (b) The caller's socket on standard input and output, DOOR32.SYS handle
 // -1; and a pty there the same way. The sysop's terminal stays the
 // session's own.
