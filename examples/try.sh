@@ -29,8 +29,9 @@ rm -f "$scratch/Gate-Wd.ERR"    # a left-over from a run in the sample directory
 
 cd "$scratch" || exit 2
 # The samples are local calls, and a try-out is a session at this terminal
-# with the status line and the sysop's keys: never a call on GATEWD_COM0.
-unset GATEWD_COM0
+# with the status line and the sysop's keys: never a call on a line that
+# GATEWD_COM0 or GATEWD_COM1 names.
+unset GATEWD_COM0 GATEWD_COM1
 "$door" GATEWD1.CFG "/${1:-}"
 rc=$?
 case $rc in

@@ -309,6 +309,7 @@ TEST(NewDoor, WritesTheModeratorInCodePage437) {
       {"JOS\u00c9 M\u00dcLLER", "Jos\x90 M\x9aller", "JOS\x90", "M\x9aLLER"},
       {"\u00f1and\u00fa ruiz-l\u00f3pez", "\xa4" "and\xa3 Ruiz-L\xa2pez", "\xa4" "AND\xa3", "RUIZ-L\xa2PEZ"},
       {"Jos\x82 M\x81ller", "Jos\x82 M\x81ller", "JOS\x82", "M\x81LLER"},  // code page 437 already
+      {"  sam sysop ", "Sam Sysop", "SAM", "SYSOP"},  // the blanks around it are no part of it
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.written);
@@ -392,19 +393,23 @@ TEST(TryScript, LeavesTheSampleAsItFoundIt) {
 // A try-out is a session at the sysop's terminal, with the status line,
 // even where GATEWD_COM0 is set for the BBS's calls (it would make the
 // local sample a call on the terminal, without a local console).
-TEST(TryScript, IsASessionAtThisTerminalWhateverGatewdCom0Says) {
+TEST(TryScript, IsASessionAtThisTerminalWhateverThePortsSay) {
   DoorDir scratch;
   DoorProcess door(scratch, {(kSource / "examples/try.sh").string()},
-                   Shell({{"GATEWD", BinDir() + "/GateWd"}, {"TMPDIR", scratch.Path()}, {"GATEWD_COM0", "stdio"}}));
+                   Shell({{"GATEWD", BinDir() + "/GateWd"},
+                          {"TMPDIR", scratch.Path()},
+                          {"GATEWD_COM0", "stdio"},
+                          {"GATEWD_COM1", "stdio"}}));
   EXPECT_TRUE(door.ConsoleShows("Local Mode")) << door.ConsoleBytes();
   EXPECT_TRUE(door.ConsoleSees("GateWd ended with return code 0")) << door.ConsoleBytes();
   EXPECT_EQ(door.Wait(), 0);
   // The lines gatewd-newdoor prints say the same.
   int code = -1;
   const std::string printed =
-      NewDoor("--moderator 'Sam Sysop'", scratch.Path() + "/door", code, "GATEWD_COM0=stdio ");
+      NewDoor("--moderator 'Sam Sysop'", scratch.Path() + "/door", code, "GATEWD_COM0=stdio GATEWD_COM1=stdio ");
   ASSERT_EQ(code, 0) << printed;
-  EXPECT_NE(printed.find("  cd " + scratch.Path() + "/door\n  unset GATEWD_COM0\n"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("  cd " + scratch.Path() + "/door\n  unset GATEWD_COM0 GATEWD_COM1\n"), std::string::npos)
+      << printed;
 }
 
 }  // namespace
