@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <ostream>
 #include <string>
 
@@ -201,6 +202,42 @@ TEST(TelnetConsole, NamePastedThroughTheSocketIsStoredWhole) {
   EXPECT_EQ(dir.Read("GATEWD.LST"), Record("Abcdefghij Klmnopqrst Uvwxyzab"));
   sysop.Types("\x1bh");
   EXPECT_EQ(door.Wait(), 1);
+}
+
+// gatewd-console reaches a door's socket whatever its path holds: socat
+// reads quotes, commas, colons, backslashes and "!!" in an address as its
+// own syntax.
+TEST(GatewdConsole, AttachesWhateverThePathHolds) {
+  if (system("command -v socat >/dev/null 2>&1") != 0) GTEST_SKIP() << "socat is not installed";
+  const std::string script =
+      (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "scripts/gatewd-console").string();
+  for (const char* name : {"it's", "a\"b", "c,d", "e:f", "g\\h", "x!!y", "my door [x]*", "(y){z}"}) {
+    SCOPED_TRACE(name);
+    DoorDir dir;
+    std::filesystem::create_directory(dir.Path() + "/" + name);
+    const std::string path = dir.Path() + "/" + name + "/node1.console";
+    const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(listen(listener, 1), 0);
+    DoorOptions o;
+    o.line = Line::kNone;
+    o.program = script;
+    DoorProcess console(dir, {path}, o);
+    struct pollfd p {listener, POLLIN, 0};
+    const bool came = poll(&p, 1, 10000) == 1;
+    if (came) {
+      const int sysop = accept(listener, nullptr, nullptr);
+      (void)!write(sysop, "THE SCREEN", 10);
+      EXPECT_TRUE(console.ConsoleSees("THE SCREEN")) << console.ConsoleBytes();
+      close(sysop);
+    }
+    close(listener);
+    EXPECT_TRUE(came) << console.ConsoleBytes();
+    EXPECT_EQ(console.Wait(), 0);
+  }
 }
 
 }  // namespace
