@@ -16,7 +16,12 @@ void finishDoor(Moderation& m) {
   d.BlankLines(53);
   d.TickPause(kClosingPause);
   d.BlankLines(30);
-  if (!m.run.refused) d.DoorShutdown();
+  if (!m.run.refused) {
+    // The pauses are plain waits: a caller who hung up in them, a signal
+    // or the sysop's hot key is acted on before the caller goes on.
+    d.PollHotKeys();
+    d.DoorShutdown();
+  }
   d.Flush();
   m.platform.Process().ReplaceWith("GATEEXIT.EXE");
   // The replacement returns only by raising its failure.

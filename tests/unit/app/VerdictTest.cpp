@@ -207,6 +207,9 @@ std::function<void(WatchedPlatform&)> SysopKeyAt(uint8_t key, uint64_t idle) {
 void CarrierGone(WatchedPlatform& p) { p.serial.carrierLostAt = 0; }
 void CarrierGoneAtTheRefusal(WatchedPlatform& p) { p.serial.carrierLostAt = 200; }
 void CarrierGoneInTheVerifyPause(WatchedPlatform& p) { p.serial.carrierLostAt = 40; }
+constexpr uint64_t kAfterTheLetIn = 100;  // in the pauses between "enjoy the game" and the end
+void CarrierGoneAfterTheLetIn(WatchedPlatform& p) { p.serial.carrierLostAt = kAfterTheLetIn; }
+void CarrierGoneAfterTheModeratorLeaves(WatchedPlatform& p) { p.serial.carrierLostAt = 400 + 50; }  // "e" at 400
 void LineFails(WatchedPlatform& p) { p.serial.openFails = true; }
 void Signalled(WatchedPlatform& p) {
   p.onIdle = [&p] {
@@ -254,6 +257,11 @@ INSTANTIATE_TEST_SUITE_P(
         EndingCase{.name = "AllowInactivityAtTheMenu", .mode = "2", .dropFile = kModerator, .code = 1, .ending = Ending::kInactivity},
         EndingCase{.name = "DenyMenuFailure", .mode = "1D", .dropFile = kModerator},
         EndingCase{.name = "AllowMenuFailure", .mode = "2D", .dropFile = kModerator, .code = 1},
+        // After a let-in: gone, signalled or hung up on in the pauses before the end.
+        EndingCase{.name = "DenyLostCarrierAfterTheLetIn", .mode = "1", .setup = CarrierGoneAfterTheLetIn, .code = 1, .ending = Ending::kCarrierLost},
+        EndingCase{.name = "AllowListedLostCarrierAfterTheLetIn", .mode = "2", .list = kJohnListed, .setup = CarrierGoneAfterTheLetIn, .code = 1, .ending = Ending::kCarrierLost},
+        EndingCase{.name = "DenySysopHangsUpAfterTheLetIn", .mode = "1", .setup = SysopKeyAt(scan::kAltH, kAfterTheLetIn), .code = 1, .ending = Ending::kSysopHangUp},
+        EndingCase{.name = "ModeratorLeavesThenLostCarrier", .mode = "1", .dropFile = kModerator, .setup = CarrierGoneAfterTheModeratorLeaves, .callerKeys = {"e"}, .code = 1, .ending = Ending::kCarrierLost},
         // After the verdict: a refusal on the screen.
         EndingCase{.name = "DenySysopExitAtTheRefusal", .mode = "1", .list = kJohnListed, .setup = SysopKeyAt(scan::kAltX, 200), .code = 1, .ending = Ending::kSysopExit},
         EndingCase{.name = "AllowSysopExitAtTheRefusal", .mode = "2", .setup = SysopKeyAt(scan::kAltX, 200), .code = 1, .ending = Ending::kSysopExit},
