@@ -81,6 +81,9 @@ void HostProcess::RunShell() {
   sigaction(SIGINT, &ignore, &oldInt);
   sigaction(SIGQUIT, &ignore, &oldQuit);
 
+  // The terminal's foreground group: a shell with job control takes it, and
+  // one that dies (killed, crashed) never gives it back.
+  const pid_t foreground = isatty(consoleIn_) ? tcgetpgrp(consoleIn_) : -1;
   const pid_t pid = fork();
   if (pid == 0) {
     Call(hooks_.inChild);
@@ -112,6 +115,13 @@ void HostProcess::RunShell() {
     failed = n == static_cast<ssize_t>(sizeof childErr);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (foreground > 0 && foreground == getpgrp() && tcgetpgrp(consoleIn_) != foreground) {
+      // From the background, taking the terminal back raises SIGTTOU.
+      struct sigaction oldTtou {};
+      sigaction(SIGTTOU, &ignore, &oldTtou);
+      tcsetpgrp(consoleIn_, foreground);
+      sigaction(SIGTTOU, &oldTtou, nullptr);
     }
   }
   close(report[0]);

@@ -301,6 +301,28 @@ TEST(SysopTerminal, CallersLineNamedAsTheTerminalGetsNoLocalConsole) {
 // A drop-file path that carries terminal sequences (a window title, the
 // clipboard): the error screen shows them as glyphs, none reaches the
 // sysop's terminal as a control.
+// An interactive shell takes the terminal's foreground for its jobs; one
+// killed gives it back to nobody, and the door, in the background of its
+// own terminal, would never get the sysop's keys again.
+TEST(SysopTerminal, KilledShellLeavesTheKeysToTheDoor) {
+  Moderated m;
+  m.dir.Write("shell", "#!/bin/sh\nexec bash --norc --noprofile -i\n");
+  m.dir.MakeExecutable("shell");
+  DoorOptions options;
+  options.env["COMSPEC"] = m.dir.Path() + "/shell";
+  options.env["PS1"] = "SHELL-READY> ";
+  DoorProcess door(m.dir, {"gatewd1.cfg", "/dorinfo1.def"}, options);
+  ASSERT_TRUE(door.CallerSees("Your selection: "));
+  door.SysopTypes("\x1bj");
+  ASSERT_TRUE(door.ConsoleSees("SHELL-READY> ", 10)) << door.ConsoleBytes();
+  door.SysopTypes("echo IN-SHELL-$((6*7)); kill -9 $$\r");
+  ASSERT_TRUE(door.ConsoleSees("IN-SHELL-42", 10)) << door.ConsoleBytes();
+  ASSERT_TRUE(door.CallerSees("Returned from DOS", 10)) << door.CallerBytes();
+  door.SysopTypes("\x1bh");
+  EXPECT_EQ(door.Wait(10), 1);
+  EXPECT_TRUE(door.ConsoleRestored());
+}
+
 TEST(SysopTerminal, DropFilePathReachesTheTerminalOnlyAsGlyphs) {
   DoorDir dir;
   dir.Write("GATEWD1.CFG", Config());
