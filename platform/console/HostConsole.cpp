@@ -280,7 +280,12 @@ struct HostConsole::State {
   }
 
   void GiveBack() {
-    if (drawn && terminal.outFd >= 0) terminal.Write(BelowThePicture(screen, terminal.size));
+    if (drawn && terminal.outFd >= 0) {
+      // A stalled terminal holds a frame cut short, its cursor hidden: that
+      // goes, so that the leave sequence fits.
+      if (terminal.stalled && isatty(terminal.out->Fd())) tcflush(terminal.out->Fd(), TCOFLUSH);
+      terminal.Write(BelowThePicture(screen, terminal.size));
+    }
     drawn = false;
     if (raw) tcsetattr(ttyFd, TCSANOW, &saved);
     raw = false;

@@ -378,6 +378,29 @@ TEST_F(HostConsoleTest, StalledTerminalNeverHoldsTheDoorAndIsRedrawnInFull) {
   EXPECT_EQ(fcntl(slave_, F_GETFL), flags);
 }
 
+// The door ends while the terminal is stalled in the middle of a frame:
+// once it drains, the cursor is shown and the colours are off again, as the
+// sysop's shell expects.
+TEST_F(HostConsoleTest, TerminalStalledAtTheEndIsLeftAsFound) {
+  {
+    HostConsole console(slave_, slave_);
+    for (int round = 0; round < 2000 && console.OwedFd() < 0; ++round) {
+      for (int r = 1; r <= VideoSurface::kRows; ++r)
+        for (int c = 1; c <= VideoSurface::kCols; ++c)
+          console.Screen().At(r, c) = Cell{static_cast<uint8_t>('A' + (round + c) % 26), static_cast<uint8_t>(1 + round % 15)};
+      console.Refresh();
+    }
+    ASSERT_GE(console.OwedFd(), 0) << "the terminal never stalled";
+  }
+  std::string drained;
+  for (std::string got; !(got = Drawn(false)).empty();) drained += got;
+  // The leave sequence last: colours off, a move, the cursor shown.
+  const size_t leave = drained.rfind("\x1b[0m\x1b[");
+  ASSERT_NE(leave, std::string::npos) << "no leave sequence";
+  EXPECT_TRUE(drained.ends_with("\x1b[?25h")) << "cursor left hidden";
+  EXPECT_EQ(drained.find('m', leave + 4), std::string::npos) << "colours set after the leave sequence";
+}
+
 // A terminal that stalled in the middle of a frame owes the screen: the
 // idle wait watches it for room, and as soon as it drains it gets the
 // screen as it stands, with no other reason to draw.
