@@ -204,40 +204,83 @@ TEST(TelnetConsole, NamePastedThroughTheSocketIsStoredWhole) {
   EXPECT_EQ(door.Wait(), 1);
 }
 
+// The sysop's end of a console socket for gatewd-console: listening at
+// `path`, taking one connection.
+class ConsoleSocket {
+ public:
+  explicit ConsoleSocket(const std::string& path) {
+    fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+    listening_ = bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && listen(fd_, 1) == 0;
+  }
+  ~ConsoleSocket() { close(fd_); }
+  ConsoleSocket(const ConsoleSocket&) = delete;
+  ConsoleSocket& operator=(const ConsoleSocket&) = delete;
+  bool Listening() const { return listening_; }
+  // A connection within `ms`, shown `screen` and closed; false when none came.
+  bool Serves(const std::string& screen, int ms = 10000) {
+    struct pollfd p {fd_, POLLIN, 0};
+    if (poll(&p, 1, ms) != 1) return false;
+    const int sysop = accept(fd_, nullptr, nullptr);
+    (void)!write(sysop, screen.data(), screen.size());
+    close(sysop);
+    return true;
+  }
+
+ private:
+  int fd_ = -1;
+  bool listening_ = false;
+};
+
+const std::string kConsoleScript =
+    (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "scripts/gatewd-console").string();
+
+DoorOptions ConsoleScript() {
+  DoorOptions o;
+  o.line = Line::kNone;
+  o.program = "/bin/sh";
+  return o;
+}
+
 // gatewd-console reaches a door's socket whatever its path holds: socat
 // reads quotes, commas, colons, backslashes and "!!" in an address as its
-// own syntax.
+// own syntax. A terminal smaller than the door's screen is told so.
 TEST(GatewdConsole, AttachesWhateverThePathHolds) {
   if (system("command -v socat >/dev/null 2>&1") != 0) GTEST_SKIP() << "socat is not installed";
-  const std::string script =
-      (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "scripts/gatewd-console").string();
   for (const char* name : {"it's", "a\"b", "c,d", "e:f", "g\\h", "x!!y", "my door [x]*", "(y){z}"}) {
     SCOPED_TRACE(name);
     DoorDir dir;
     std::filesystem::create_directory(dir.Path() + "/" + name);
     const std::string path = dir.Path() + "/" + name + "/node1.console";
-    const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    ASSERT_EQ(listen(listener, 1), 0);
-    DoorOptions o;
-    o.line = Line::kNone;
-    o.program = script;
-    DoorProcess console(dir, {path}, o);
-    struct pollfd p {listener, POLLIN, 0};
-    const bool came = poll(&p, 1, 10000) == 1;
-    if (came) {
-      const int sysop = accept(listener, nullptr, nullptr);
-      (void)!write(sysop, "THE SCREEN", 10);
-      EXPECT_TRUE(console.ConsoleSees("THE SCREEN")) << console.ConsoleBytes();
-      close(sysop);
-    }
-    close(listener);
-    EXPECT_TRUE(came) << console.ConsoleBytes();
+    ConsoleSocket door(path);
+    ASSERT_TRUE(door.Listening());
+    const bool small = std::string(name) == "it's";
+    DoorProcess console(dir, {"-c", std::string(small ? "stty rows 24 cols 80; " : "") + "exec \"$0\" \"$1\"",
+                              kConsoleScript, path},
+                        ConsoleScript());
+    EXPECT_TRUE(door.Serves("THE SCREEN")) << console.ConsoleBytes();
+    EXPECT_TRUE(console.ConsoleSees("THE SCREEN")) << console.ConsoleBytes();
     EXPECT_EQ(console.Wait(), 0);
+    EXPECT_EQ(console.ConsoleBytes().find("this terminal is 80 x 24") != std::string::npos, small)
+        << console.ConsoleBytes();
   }
+}
+
+// A socket another account put at the path is not connected to: it could
+// show a screen of its own and take the sysop's keys.
+TEST(GatewdConsole, RefusesASocketOfAnotherAccount) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to make a socket of another account";
+  DoorDir dir;
+  const std::string path = dir.Path() + "/node1.console";
+  ConsoleSocket planted(path);
+  ASSERT_TRUE(planted.Listening());
+  ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+  DoorProcess console(dir, {"-c", "exec \"$0\" \"$1\"", kConsoleScript, path}, ConsoleScript());
+  EXPECT_EQ(console.Wait(), 1);
+  EXPECT_TRUE(console.ConsoleSees("belongs to another account (uid 65534)")) << console.ConsoleBytes();
+  EXPECT_FALSE(planted.Serves("FAKE", 100));
 }
 
 }  // namespace
