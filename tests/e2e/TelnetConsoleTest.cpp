@@ -23,16 +23,21 @@ using namespace test;
 
 constexpr char kSocketName[] = "console.sock";
 
+sockaddr_un UnixAddress(const std::string& path) {
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+  return addr;
+}
+
 // The sysop's side of the console socket, as `socat -,raw,echo=0
 // UNIX-CONNECT:<path>` would be.
 class Sysop {
  public:
   explicit Sysop(const std::string& path) {
     fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
-    connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    const sockaddr_un addr = UnixAddress(path);
+    connected_ = connect(fd_, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
   }
   ~Sysop() { Leave(); }
   Sysop(const Sysop&) = delete;
@@ -210,10 +215,8 @@ class ConsoleSocket {
  public:
   explicit ConsoleSocket(const std::string& path) {
     fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
-    listening_ = bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && listen(fd_, 1) == 0;
+    const sockaddr_un addr = UnixAddress(path);
+    listening_ = bind(fd_, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0 && listen(fd_, 1) == 0;
   }
   ~ConsoleSocket() { close(fd_); }
   ConsoleSocket(const ConsoleSocket&) = delete;
