@@ -416,6 +416,11 @@ TEST_F(Menu, EachChangeIsOneLineOfTheCallLog) {
                            "moderator's menu: Ann Able removed from GATEWD.LST by Sam Sysop on COM1",
                        }));
   EXPECT_EQ(Read("GATEWD.LST"), Record("Bad Caller"));
+  // A list named in UTF-8 comes into the line in code page 437, as the names.
+  Write("GATEWD1.CFG", Config("1", "T\xc3\xbcren.LST"));
+  CallerKeys({"1", "eve\r", "e"});
+  EXPECT_EQ(Run("GATEWD1.CFG /DORINFO1.DEF").code, 0);
+  EXPECT_EQ(p.callLog.back(), "moderator's menu: Eve added to T\x81ren.LST by Sam Sysop on COM1");
 }
 
 }  // namespace
