@@ -3,6 +3,8 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -28,10 +30,20 @@ int main(int argc, char** argv) {
   const gw::HostConfig config = gw::ReadHostConfig(environ);
   const gw::DosFiles files(config.drives);
   const gw::ListToolContext context{files, account(), config.log, std::cout, std::cerr, std::cin};
+  int status = gw::kListToolBadUse;
   try {
-    return gw::runListTool(args, context);
+    status = gw::runListTool(args, context);
   } catch (const std::exception& e) {
     std::cerr << "gatewd-list: " << e.what() << "\n";
+  }
+  // What a command that reads the list writes is its whole result: an
+  // export that did not reach its file is no success (an import of it would
+  // remove the names it lost). An add or a removal is done either way.
+  const bool reads = args.size() >= 2 && (args[1] == "show" || args[1] == "count" || args[1] == "export" ||
+                                          args[1] == "check");
+  if (!std::cout.flush() && reads) {
+    std::cerr << "gatewd-list: standard output: " << std::strerror(errno) << "\n";
     return gw::kListToolBadUse;
   }
+  return status;
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/CallFiles.h"
 #include "support/TempDir.h"
 
 namespace gw::e2e {
@@ -24,12 +25,14 @@ struct Ran {
   std::string out, err;
 };
 
-// Runs the built gatewd-list in `cwd` with `env` added to the environment.
+// Runs the built gatewd-list in `cwd` with `env` added to the environment,
+// its standard output to `stdoutPath` if given.
 Ran RunList(const test::TempDir& scratch, const std::string& cwd, const std::vector<std::string>& args,
-            const std::map<std::string, std::string>& env) {
+            const std::map<std::string, std::string>& env, const std::string& stdoutPath = "") {
   const char* bin = std::getenv("GATEWD_BIN_DIR");
   const std::string program = std::string(bin != nullptr ? bin : ".") + "/gatewd-list";
-  const std::string outPath = scratch.Path() + "/out", errPath = scratch.Path() + "/err";
+  const std::string outPath = stdoutPath.empty() ? scratch.Path() + "/out" : stdoutPath;
+  const std::string errPath = scratch.Path() + "/err";
   const pid_t pid = ::fork();
   if (pid == 0) {
     const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -98,6 +101,24 @@ TEST(ListTool, RunInTheDoorDirectoryWithADriveLetterAndTheCallLog) {
   EXPECT_EQ(local.status, 0) << local.err;
   EXPECT_TRUE(scratch.Exists("local.lst"));
   EXPECT_FALSE(door.Exists("local.lst"));
+}
+
+// What show, count, export and check write is their result: output that
+// cannot be written (a full disk) is a failure, not an export of nothing.
+// An add is done whether or not its line is written.
+TEST(ListTool, OutputThatCannotBeWrittenIsAFailure) {
+  test::TempDir scratch(test::TempDir::Enter::kNo);
+  test::TempDir door(test::TempDir::Enter::kNo);
+  door.Write("GATEWD1.CFG", "Sam Sysop\r\nGATEWD.LST\r\n\r\n1\r\n");
+  door.Write("GATEWD.LST", test::Record("Ann Able"));
+  for (const char* command : {"show", "count", "export", "check"}) {
+    const Ran r = RunList(scratch, door.Path(), {"gatewd1.cfg", command}, {}, "/dev/full");
+    EXPECT_EQ(r.status, 2) << command;
+    EXPECT_NE(r.err.find("gatewd-list: standard output: "), std::string::npos) << command << ": " << r.err;
+  }
+  const Ran add = RunList(scratch, door.Path(), {"gatewd1.cfg", "add", "bob baker"}, {}, "/dev/full");
+  EXPECT_EQ(add.status, 0) << add.err;
+  EXPECT_EQ(door.Read("GATEWD.LST"), test::Record("Ann Able") + test::Record("Bob Baker"));
 }
 
 }  // namespace
