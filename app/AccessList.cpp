@@ -86,17 +86,18 @@ bool recordNameIs(std::string_view record, std::string_view name) {
 AccessList::AccessList(const FileServices& files, std::string listPath, TickSource* clock)
     : files_(files), listPath_(std::move(listPath)), clock_(clock) {}
 
-RecordFile AccessList::lockList(Door& door) {
-  if (clock_ == nullptr) return files_.LockRecords(listPath_, [&] { door.TickPause(kLockRetryTicks); });
+std::function<void()> AccessList::waitForTurn(Door& door) const {
+  if (clock_ == nullptr) return [&door] { door.TickPause(kLockRetryTicks); };
   const uint32_t start = clock_->Ticks();
-  return files_.LockRecords(listPath_, [&] {
-    if ((clock_->Ticks() + kTicksPerDay - start) % kTicksPerDay >= kListTurnTicks)
-      throw DosError{kPermissionDenied};
+  return [clock = clock_, &door, start] {
+    if ((clock->Ticks() + kTicksPerDay - start) % kTicksPerDay >= kListTurnTicks) throw DosError{kPermissionDenied};
     door.TickPause(kLockRetryTicks);
     door.PollHotKeys();
     door.UpdateClock();
-  });
+  };
 }
+
+RecordFile AccessList::lockList(Door& door) { return files_.LockRecords(listPath_, waitForTurn(door)); }
 
 int64_t appendRecord(RecordFile& list, int64_t length, std::string_view name) {
   const int64_t k = recordCountForLength(length) + 1;
@@ -252,6 +253,9 @@ bool AccessList::removeRecord(std::string_view name, Door& door, const std::func
   const char* copyName = files_.SameFile(listPath_, kListCopyName) ? kOtherListCopyName : kListCopyName;
   close();
   RecordFile list = lockList(door);
+  // Every list of the door's directory has the same copy: one removal at a
+  // time there, until its copy has taken its list's place or gone.
+  const std::unique_ptr<FileTurn> turn = files_.TakeTurn(copyName, waitForTurn(door));
   RecordFile copy = files_.CreateRecords(copyName);
   const CopyWithout made = copyWithout(list, name, copy);
   if (replacing) replacing();

@@ -116,6 +116,9 @@ class AccessList {
   bool exists() const;
 
  private:
+  // Between tries for the change lock or the copy's turn: the door's
+  // pauses, at most 30 seconds (with a clock).
+  std::function<void()> waitForTurn(Door& door) const;
   RecordFile lockList(Door& door);
 
   const FileServices& files_;

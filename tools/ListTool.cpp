@@ -94,6 +94,7 @@ class ListTool {
   bool exists() const;
   // The list is there to read; said when it is not (nothing is created).
   bool readable();
+  std::function<void()> waitForTurn(const std::string& what) const;
   RecordFile lock();
   std::string mustPrepare(const std::string& utf8) const;
   void log(const std::string& name, const char* change);
@@ -127,17 +128,18 @@ bool ListTool::readable() {
 }
 
 // The lock the door's add and removal take, waited for in pauses.
-RecordFile ListTool::lock() {
-  int waited = 0;
-  return c_.files.LockRecords(listPath_, [&] {
+std::function<void()> ListTool::waitForTurn(const std::string& what) const {
+  return [this, what, waited = 0]() mutable {
     if (waited >= c_.lockGiveUpMillis)
-      throw ToolFailure{"the list " + hostPath_ + " has been locked by another door for " +
-                        std::to_string(waited / 1000) + " s; nothing changed"};
+      throw ToolFailure{what + " has been locked by another door for " + std::to_string(waited / 1000) +
+                        " s; nothing changed"};
     const struct timespec pause = {c_.lockPauseMillis / 1000, (c_.lockPauseMillis % 1000) * 1000000L};
     ::nanosleep(&pause, nullptr);
     waited += c_.lockPauseMillis;
-  });
+  };
 }
+
+RecordFile ListTool::lock() { return c_.files.LockRecords(listPath_, waitForTurn("the list " + hostPath_)); }
 
 // The new list, written by `write` (which gives its length, or nothing to
 // leave the list as it is) into the door's copy in the current directory,
@@ -146,6 +148,9 @@ RecordFile ListTool::lock() {
 bool ListTool::replaceList(const std::function<std::optional<int64_t>(RecordFile&)>& write, bool emptyGoes) {
   const std::string copy = c_.files.SameFile(listPath_, kListCopyName) ? kOtherListCopyName : kListCopyName;
   try {
+    // Every list of the directory has the same copy: one change at a time
+    // there, as the door's removal takes it.
+    const std::unique_ptr<FileTurn> turn = c_.files.TakeTurn(copy, waitForTurn("the directory of " + fullPath(copy)));
     RecordFile out = c_.files.CreateRecords(copy);
     const std::optional<int64_t> written = write(out);
     if (!written) {

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -424,6 +425,38 @@ RecordFile DosFiles::LockRecords(std::string_view dosName, const std::function<v
     if (::stat(r.path.c_str(), &named) == 0 && SameInode(named, held)) return RecordFile(std::move(file));
     // Replaced or deleted while this one waited: lock the file now named.
   }
+}
+
+namespace {
+class DirectoryTurn : public FileTurn {
+ public:
+  explicit DirectoryTurn(int fd) : fd_(fd) {}
+  ~DirectoryTurn() override { ::close(fd_); }
+  DirectoryTurn(const DirectoryTurn&) = delete;
+  DirectoryTurn& operator=(const DirectoryTurn&) = delete;
+
+ private:
+  int fd_;
+};
+}  // namespace
+
+std::unique_ptr<FileTurn> DosFiles::TakeTurn(std::string_view dosName, const std::function<void()>& wait) const {
+  const Resolved r = Resolve(dosName);
+  const size_t slash = r.path.find_last_of('/');
+  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : r.path.substr(0, slash);
+  // A directory lock: it needs no write access to the directory and
+  // changes nothing in it; it goes with the descriptor.
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) throw DosError{kPathNotFound};
+    RaiseErrno();
+  }
+  auto turn = std::make_unique<DirectoryTurn>(fd);
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EWOULDBLOCK && errno != EINTR) RaiseErrno();
+    wait();
+  }
+  return turn;
 }
 
 RecordFile DosFiles::CreateRecords(std::string_view dosName) const {

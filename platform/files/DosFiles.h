@@ -60,6 +60,7 @@ class DosFiles : public FileServices {
   void Replace(std::string_view fromDos, std::string_view toDos) const override;
 
   bool SameFile(std::string_view aDos, std::string_view bDos) const override;
+  std::unique_ptr<FileTurn> TakeTurn(std::string_view dosName, const std::function<void()>& wait) const override;
   bool FEXIST(std::string_view dosName) const override;
   bool Exists(std::string_view dosName) const override;
   bool ExistsAsSpelled(std::string_view dosName) const override;

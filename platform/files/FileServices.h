@@ -92,6 +92,12 @@ class RecordFile {
   std::unique_ptr<RecordStore> store_;
 };
 
+// A turn that TakeTurn gave, held while the object lives.
+class FileTurn {
+ public:
+  virtual ~FileTurn() = default;
+};
+
 class FileServices {
  public:
   virtual ~FileServices() = default;
@@ -112,6 +118,10 @@ class FileServices {
   // still leads to the locked file: when a replacement or a deletion came
   // first, the file now named is locked instead.
   virtual RecordFile LockRecords(std::string_view dosName, const std::function<void()>& wait) const = 0;
+  // A turn at the directory `dosName` is in, among the changes that work
+  // through a file of one fixed name there (the lists' copy): while
+  // another holds it, `wait` runs between tries, as for LockRecords.
+  virtual std::unique_ptr<FileTurn> TakeTurn(std::string_view dosName, const std::function<void()>& wait) const = 0;
   // Creates a new, empty file for record access; whatever has the name
   // already is removed first.
   virtual RecordFile CreateRecords(std::string_view dosName) const = 0;

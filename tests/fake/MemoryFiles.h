@@ -68,6 +68,10 @@ class MemoryFiles : public FileServices {
     Entry& to = files_[Key(toDos)];
     to = {to.bytes ? to.spelled : std::string(toDos), bytes};
   }
+  // One process: nobody else takes turns.
+  std::unique_ptr<FileTurn> TakeTurn(std::string_view, const std::function<void()>&) const override {
+    return std::make_unique<FileTurn>();
+  }
   bool SameFile(std::string_view aDos, std::string_view bDos) const override {
     return files_.count(Key(aDos)) != 0 && Key(aDos) == Key(bDos);
   }

@@ -1,6 +1,7 @@
 #include "app/AccessList.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -243,6 +244,43 @@ TEST_F(AccessListTest, AnAddThatFailsLeavesNoPartOfTheName) {
   waitpid(pid, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the write did not fail";
   EXPECT_EQ(dir.Read("GATE.LST"), Join({five[0], five[1]}));
+}
+
+// Two configurations of one door directory, each with its own list, and a
+// removal on each at once: both copy through the directory's one copy
+// file, the second waiting for the first, and each list keeps its own names.
+TEST_F(AccessListTest, RemovalsOnTwoListsOfOneDirectoryEachKeepTheirOwn) {
+  dir.Write("A.LST", Join({Record("Ann"), Record("Amy")}));
+  dir.Write("B.LST", Join({Record("Xena"), Record("Yves"), Record("Zoe")}));
+  int copied[2];
+  ASSERT_EQ(pipe(copied), 0);
+  const pid_t a = fork();
+  if (a == 0) {
+    fake::FakePlatform own;
+    Door ownDoor{own};
+    const bool removed = AccessList(files, "A.LST").removeRecord("Ann", ownDoor, [&] {
+      (void)!write(copied[1], "a", 1);  // A's copy is written: B begins
+      poll(nullptr, 0, 300);
+    });
+    _exit(removed ? 0 : 1);
+  }
+  char c;
+  ASSERT_EQ(read(copied[0], &c, 1), 1);
+  int bError = 0;
+  try {
+    EXPECT_TRUE(AccessList(files, "B.LST").removeRecord("Xena", door));
+  } catch (const DosError& e) {
+    bError = e.number;
+  }
+  int status = 0;
+  waitpid(a, &status, 0);
+  close(copied[0]);
+  close(copied[1]);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(bError, 0);
+  EXPECT_EQ(dir.Read("A.LST"), Record("Amy"));
+  EXPECT_EQ(dir.Read("B.LST"), Join({Record("Yves"), Record("Zoe")}));
+  EXPECT_FALSE(dir.Exists("GATE-LST.TMP"));
 }
 
 TEST_F(AccessListTest, ReadRecordWhileHeldOpen) {
