@@ -267,7 +267,7 @@ bool AccessList::removeRecord(std::string_view name, Door& door, const std::func
     return false;
   }
   if (made.written == 0) {
-    files_.Delete(listPath_);
+    files_.DeleteList(listPath_);
     files_.Delete(copyName);
     return true;
   }

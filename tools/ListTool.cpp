@@ -161,7 +161,7 @@ bool ListTool::replaceList(const std::function<std::optional<int64_t>(RecordFile
     out.Sync();
     out.Close();
     if (*written == 0 && emptyGoes) {  // as the door's removal of the last name
-      c_.files.Delete(listPath_);
+      c_.files.DeleteList(listPath_);
       c_.files.Delete(copy);
     } else {
       c_.files.Replace(copy, listPath_);

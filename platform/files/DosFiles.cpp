@@ -491,6 +491,21 @@ void DosFiles::Delete(std::string_view dosName) const {
   RaiseErrno();
 }
 
+void DosFiles::DeleteList(std::string_view dosName) const {
+  if (dosName.empty()) throw DosError{kBadFileName};
+  const std::string path = Resolve(dosName).path;
+  bool trusted = false;
+  if (IsLink(path, &trusted) && trusted) {
+    if (char* real = ::realpath(path.c_str(), nullptr); real != nullptr) {
+      const std::string target = real;
+      std::free(real);
+      if (::unlink(target.c_str()) != 0) RaiseErrno();
+      return;
+    }
+  }
+  Delete(dosName);
+}
+
 void DosFiles::Rename(std::string_view fromDos, std::string_view toDos) const {
   if (fromDos.empty() || toDos.empty()) throw DosError{kBadFileName};
   const Resolved from = Resolve(fromDos);

@@ -61,6 +61,7 @@ class DosFiles : public FileServices {
 
   bool SameFile(std::string_view aDos, std::string_view bDos) const override;
   std::unique_ptr<FileTurn> TakeTurn(std::string_view dosName, const std::function<void()>& wait) const override;
+  void DeleteList(std::string_view dosName) const override;
   bool FEXIST(std::string_view dosName) const override;
   bool Exists(std::string_view dosName) const override;
   bool ExistsAsSpelled(std::string_view dosName) const override;

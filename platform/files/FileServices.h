@@ -129,6 +129,10 @@ class FileServices {
   virtual void AppendLine(std::string_view dosName, std::string_view text) const = 0;
 
   virtual void Delete(std::string_view dosName) const = 0;
+  // Deletes the list: where a symbolic link of the door's account or
+  // root's leads (a list shared by door directories), as Replace puts a
+  // list there; the link stays and the next open makes the list again.
+  virtual void DeleteList(std::string_view dosName) const = 0;
   // Puts the file `fromDos` in the place of `toDos` so that `toDos` is at
   // every moment either the old file or the new one, whole. `fromDos` is
   // gone afterwards.

@@ -62,6 +62,7 @@ class MemoryFiles : public FileServices {
     Existing(dosName);
     files_.erase(Key(dosName));
   }
+  void DeleteList(std::string_view dosName) const override { Delete(dosName); }  // no links here
   void Replace(std::string_view fromDos, std::string_view toDos) const override {
     const std::shared_ptr<std::string> bytes = Existing(fromDos);
     files_.erase(Key(fromDos));

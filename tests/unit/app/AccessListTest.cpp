@@ -283,6 +283,22 @@ TEST_F(AccessListTest, RemovalsOnTwoListsOfOneDirectoryEachKeepTheirOwn) {
   EXPECT_FALSE(dir.Exists("GATE-LST.TMP"));
 }
 
+// A list shared by door directories through a symbolic link: removing its
+// last name removes the shared list, not the link, so the directories go
+// on sharing it.
+TEST_F(AccessListTest, LastRemovalThroughALinkEmptiesTheSharedList) {
+  std::filesystem::create_directory("shared");
+  dir.Write("shared/GATE.LST", Record("Ann"));
+  ASSERT_EQ(symlink("shared/GATE.LST", "GATE.LST"), 0);
+  EXPECT_TRUE(AccessList(files, "GATE.LST").removeRecord("Ann", door));
+  EXPECT_FALSE(AccessList(files, "shared/GATE.LST").contains("Ann"));
+  struct stat st {};
+  ASSERT_EQ(lstat("GATE.LST", &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link became a list of its own";
+  AccessList(files, "GATE.LST").appendName([] { return std::string("Bob"); }, door);
+  EXPECT_EQ(dir.Read("shared/GATE.LST"), Record("Bob"));
+}
+
 TEST_F(AccessListTest, ReadRecordWhileHeldOpen) {
   dir.Write("GATE.LST", Join(five));
   AccessList list(files, "GATE.LST");

@@ -424,6 +424,23 @@ TEST_F(DosFilesTest, FexistSearchesLikeDos) {
   for (const auto& c : cases) EXPECT_EQ(files.FEXIST(c.name), c.found) << c.name;
 }
 
+// The last removal deletes the list where a link of the door's account or
+// root's leads; another account's link is only a name, and goes itself.
+TEST_F(DosFilesTest, DeleteListFollowsOnlyATrustedLink) {
+  dir.Write("shared/GATE.LST", "x");
+  ASSERT_EQ(::symlink("shared/GATE.LST", "OWN.LST"), 0);
+  files.DeleteList("OWN.LST");
+  EXPECT_FALSE(std::filesystem::exists("shared/GATE.LST"));
+  EXPECT_TRUE(std::filesystem::is_symlink("OWN.LST"));
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root for a link of another account";
+  dir.Write("shared/GATE.LST", "x");
+  ASSERT_EQ(::symlink("shared/GATE.LST", "PLANTED.LST"), 0);
+  ASSERT_EQ(::lchown("PLANTED.LST", 65534, 65534), 0);
+  files.DeleteList("PLANTED.LST");
+  EXPECT_TRUE(std::filesystem::exists("shared/GATE.LST"));
+  EXPECT_FALSE(std::filesystem::is_symlink("PLANTED.LST"));
+}
+
 // The test before a read: the name as the door opens it, any case, and a
 // host path of any length (FEXIST's 64 characters are DOS's).
 TEST_F(DosFilesTest, ExistsFindsWhatTheDoorWouldOpen) {
