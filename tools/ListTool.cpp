@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iomanip>
@@ -139,7 +142,24 @@ std::function<void()> ListTool::waitForTurn(const std::string& what) const {
   };
 }
 
-RecordFile ListTool::lock() { return c_.files.LockRecords(listPath_, waitForTurn("the list " + hostPath_)); }
+RecordFile ListTool::lock() {
+  const bool made = !exists();
+  RecordFile list = c_.files.LockRecords(listPath_, waitForTurn("the list " + hostPath_));
+  // Made by root (under sudo): the doors' account, whose directory it is,
+  // must still be able to write it, as a list replaced by root keeps its owner.
+  if (made && ::geteuid() == 0) {
+    if (char* real = ::realpath(c_.files.HostPath(listPath_).c_str(), nullptr); real != nullptr) {
+      const std::string path = real;
+      std::free(real);
+      struct stat dir {};
+      if (::stat(path.substr(0, path.find_last_of('/') + 1).c_str(), &dir) == 0 && dir.st_uid != 0 &&
+          ::chown(path.c_str(), dir.st_uid, dir.st_gid) != 0)
+        c_.err << kTool << ": the new list " << hostPath_ << " could not be given to its directory's owner: "
+               << std::strerror(errno) << "\n";
+    }
+  }
+  return list;
+}
 
 // The new list, written by `write` (which gives its length, or nothing to
 // leave the list as it is) into the door's copy in the current directory,

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <sstream>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -317,6 +318,16 @@ TEST_F(ListToolTest, RunAsRootTheNewListKeepsItsOwner) {
     EXPECT_EQ(st.st_gid, 4322u) << args[0];
   }
   EXPECT_EQ(List(), Records({"Cid Cole"}));
+  // After its last name went, a list made anew belongs to its directory's
+  // owner, the doors' account, not to root.
+  ASSERT_EQ(::chown((dir.Path() + "/doors").c_str(), 4321, 4322), 0);
+  EXPECT_EQ(Run({"GATEWD1.CFG", "remove", "Cid Cole"}).status, 0);
+  ASSERT_FALSE(std::filesystem::exists(list));
+  EXPECT_EQ(Run({"GATEWD1.CFG", "add", "Dot Dunn"}).status, 0);
+  struct stat st;
+  ASSERT_EQ(::stat(list.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 4321u);
+  EXPECT_EQ(st.st_gid, 4322u);
 }
 
 // An idle wait that takes real time, as a door's pauses do on the host.
