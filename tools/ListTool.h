@@ -40,8 +40,8 @@ struct ListToolContext {
   std::string syslogSocket = kSyslogSocket;  // where a logger for "syslog" must answer
 };
 
-// The name as the menu stores it: blanks at both ends dropped, UTF-8 turned
-// into code page 437, proper case. Empty when it cannot be stored, with
+// The name as the door compares the caller's: blanks at both ends dropped,
+// UTF-8 turned into code page 437, proper case. Empty when it cannot be stored, with
 // the reason in `why`.
 std::optional<std::string> prepareListName(std::string_view utf8, std::string& why);
 
