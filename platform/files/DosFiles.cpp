@@ -60,6 +60,19 @@ bool IsLink(const std::string& path, bool* trusted) {
   return true;
 }
 
+// Where a list at `path` is replaced or deleted: where a symbolic link of
+// the door's account or root's points (a list shared by door
+// directories), else `path` itself (another account's link is only a name).
+std::string ListTarget(const std::string& path) {
+  bool trusted = true;
+  if (IsLink(path, &trusted) && !trusted) return path;
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (real == nullptr) return path;
+  std::string target = real;
+  std::free(real);
+  return target;
+}
+
 // open(2) for writing: a link as the last component is followed only when
 // it is trusted; otherwise -1 with errno ELOOP.
 int OpenUnlessForeignLink(const std::string& path, int flags) {
@@ -166,10 +179,6 @@ struct Fd {
   }
 };
 
-// Copies the file open at `in` to a new file `to` and syncs it; `to` is
-// created exclusively and never through a link (whatever has its name is
-// removed first), and removed again when anything fails. `mode` < 0 keeps
-// the permissions that creation gives.
 // What a file that takes another's place keeps of it: its owner, which
 // only root can give (the owner's own group change aside), and its
 // permissions. Neither failing keeps the replacement from going on.
@@ -179,8 +188,11 @@ void KeepOwnerAndMode(int fd, const struct stat* old) {
   (void)::fchmod(fd, old->st_mode & 07777);
 }
 
-// `old`: the file the copy replaces, whose owner and permissions it keeps
-// where it can; nullptr for none.
+// Copies the file open at `in` to a new file `to` and syncs it; `to` is
+// created exclusively and never through a link (whatever has its name is
+// removed first), and removed again when anything fails. `old`: the file
+// the copy replaces, whose owner and permissions it keeps where it can;
+// nullptr for none.
 void CopyAndSync(int in, const std::string& to, const struct stat* old) {
   if (::unlink(to.c_str()) != 0 && errno != ENOENT) RaiseErrno();
   Fd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
@@ -496,14 +508,12 @@ void DosFiles::DeleteList(std::string_view dosName) const {
   const std::string path = Resolve(dosName).path;
   bool trusted = false;
   if (IsLink(path, &trusted) && trusted) {
-    if (char* real = ::realpath(path.c_str(), nullptr); real != nullptr) {
-      const std::string target = real;
-      std::free(real);
+    if (const std::string target = ListTarget(path); target != path) {
       if (::unlink(target.c_str()) != 0) RaiseErrno();
       return;
     }
   }
-  Delete(dosName);
+  Delete(dosName);  // the name itself: no link, another account's, or one that leads nowhere
 }
 
 void DosFiles::Rename(std::string_view fromDos, std::string_view toDos) const {
@@ -522,16 +532,7 @@ void DosFiles::Replace(std::string_view fromDos, std::string_view toDos) const {
   if (fromDos.empty() || toDos.empty()) throw DosError{kBadFileName};
   const std::string from = Resolve(fromDos).path;
   const Resolved to = Resolve(toDos);
-  std::string target = to.path;
-  // A list reached through a symbolic link is replaced where the link
-  // points, unless another account's link it is: that link is replaced.
-  bool trusted = true;
-  if (!IsLink(target, &trusted) || trusted) {
-    if (char* real = ::realpath(target.c_str(), nullptr); real != nullptr) {
-      target = real;
-      std::free(real);
-    }
-  }
+  const std::string target = ListTarget(to.path);
   // The new file is held open from here, so that what is renamed is the
   // file itself, never a link put in its place.
   Fd in(::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
