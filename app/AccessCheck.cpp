@@ -113,7 +113,7 @@ void runAccessCheck(Moderation& m) {
   ListDamage damage;
   const bool listed =
       AccessList(m.platform.Files(), m.config.listPath).contains(m.session.callerName, &damage);
-  m.run.listDamage = damage.text(m.config.listPath, m.run.configTyped);
+  m.run.listDamage = damage.text(m.run.listPath, m.run.configTyped);
   // A caller without a name is let in by no list, in either mode.
   const bool nameless = TrimTrailingBlanks(m.session.callerName).empty();
 

@@ -21,10 +21,7 @@ std::string askName(Door& d, std::string_view prompt) {
 // One line of the call log per change, as gatewd-list writes its own:
 // which name, added or removed, on which list, and who.
 void noteChange(Moderation& m, std::string_view name, const char* change) {
-  // The line is code page 437 like the names; the list's path keeps the
-  // host's bytes (UTF-8 most likely) and comes into it as the names do.
-  const std::string list = inCodePage437({m.config.listPath}).front();
-  std::string line = "moderator's menu: " + std::string(TrimTrailingBlanks(name)) + " " + change + " " + list +
+  std::string line = "moderator's menu: " + std::string(TrimTrailingBlanks(name)) + " " + change + " " + m.run.listPath +
                      " by " + m.session.callerName;
   if (!m.run.line.empty()) line += " on " + m.run.line;
   m.platform.NoteInCallLog(line);

@@ -46,7 +46,7 @@ struct RunState {
   std::string failure = {};    // the trapped failure: "error 53 in line 200 (...)"
   std::string configPath = {}; // the files the sections work on, once known
   std::string configTyped = {}; // the configuration as it was typed, for commands to run
-  std::string listPath = {};
+  std::string listPath = {};    // in code page 437, as messages name it
   std::string listDamage = {};  // what the check saw wrong with the list, or empty
 };
 

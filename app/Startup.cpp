@@ -115,7 +115,9 @@ void runStartup(Platform& platform, Door& door, std::string_view tail, RunState&
   run.configPath = configPathOf(tail, split.slash);
   run.configTyped = std::string((typed ? typedTail : tail).substr(0, split.slash - 2));
   const ModeratorConfig config = readModeratorConfig(run.configPath, platform.Files());
-  run.listPath = config.listPath;
+  // For the messages, which are code page 437: the path itself keeps the
+  // host's bytes (UTF-8 most likely).
+  run.listPath = inCodePage437({config.listPath}).front();
   run.allowMode = readsAsAllowMode(config);
   Moderation moderation{platform, door, session, colours, config, run};
   runAccessCheck(moderation);

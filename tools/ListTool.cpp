@@ -130,7 +130,8 @@ bool ListTool::readable() {
   return false;
 }
 
-// The lock the door's add and removal take, waited for in pauses.
+// Between tries for the lock the door's add and removal take, or for the
+// copy's turn: a pause, until the give-up.
 std::function<void()> ListTool::waitForTurn(const std::string& what) const {
   return [this, what, waited = 0]() mutable {
     if (waited >= c_.lockGiveUpMillis)

@@ -41,8 +41,8 @@ struct ListToolContext {
 };
 
 // The name as the door compares the caller's: blanks at both ends dropped,
-// UTF-8 turned into code page 437, proper case. Empty when it cannot be stored, with
-// the reason in `why`.
+// UTF-8 turned into code page 437, proper case. Empty when it cannot be
+// stored, with the reason in `why`.
 std::optional<std::string> prepareListName(std::string_view utf8, std::string& why);
 
 // Empty for a sound record; otherwise what it holds ("a line end",
